@@ -1,0 +1,16 @@
+// Opening libraries by the program's Windows-style paths, and the table of libraries the program opened.
+#pragma once
+#include <string>
+#include <string_view>
+
+// "Data\I3DEngine.dll" -> "Data/I3DEngine.so": backslashes become slashes, a .dll suffix becomes .so.
+std::string PlatformLibraryPath(std::string_view programPath);
+
+// Opens the library relative to the working directory and records it for CloseAllLibraries.
+// Returns 0 (null) when it cannot be loaded.
+void* OpenLibrary(std::string_view programPath);
+void* LibraryEntryPoint(void* library, const char* name);
+// The last loader error, for messages.
+std::string LibraryError();
+// Closes every library OpenLibrary opened, newest first.
+void CloseAllLibraries();
