@@ -159,7 +159,11 @@ std::string BuildTop10TableText() {
         emptyRows = 10;
     } else {
         for (int32_t row = 0; row < 10; ++row) {
-            text += ITop10_GetName(row) + " : " + IntToText(ITop10_GetPoints(row)) + "\n\r";
+            // One statement each: the name is asked before the points.
+            text += ITop10_GetName(row);
+            text += " : ";
+            text += IntToText(ITop10_GetPoints(row));
+            text += "\n\r";
             // Asked again rather than kept: both reads are made for every row.
             bool noName = ITop10_GetName(row).empty();
             bool noPoints = ITop10_GetPoints(row) == 0;
