@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "Engine.h"
 #include "Text.h"
@@ -150,8 +151,8 @@ void RunTop10Pass(const Top10Scene& scene, const std::string& tableText, Top10Pa
     else if (I3D_IsKeyPressed(kEscape))
         pass.Leave = true;
 }
-}  // namespace
-
+// The ten rows as "name : points", each ended by "\n\r", or the error text when the table could not be
+// fetched or all its rows are empty.
 std::string BuildTop10TableText() {
     int emptyRows = 0;
     std::string text;
@@ -174,6 +175,7 @@ std::string BuildTop10TableText() {
     if (emptyRows == 10) text = kErrorText;
     return text;
 }
+}  // namespace
 
 void ShowTop10Screen() {
     I3D_FreeAllEntities();
