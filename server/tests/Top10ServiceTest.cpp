@@ -268,10 +268,13 @@ TEST_F(Top10Service, KillDuringSubmissionsKeepsEveryAcknowledgedEntry) {
             }
         });
     }
-    while (acknowledgedCount < 300) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (acknowledgedCount < 300 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     service.KillHard();
     run = false;
     for (auto& t : senders) t.join();
+    ASSERT_GE(acknowledged.size(), 300u);
 
     EXPECT_EQ(top10test::IntegrityCheck(service.Database()), "ok");
     std::set<std::string> stored;

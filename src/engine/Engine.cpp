@@ -26,8 +26,8 @@ static_assert(std::size(kEntryNames) == 270, "the engine has 270 entry points");
 }  // namespace
 
 std::string BindEngine() {
-    OpenLibrary("Data\\Irrlicht.dll");  // our engine links the system's Irrlicht; this may fail
-    void* engine = OpenLibrary("Data\\I3DEngine.dll");
+    OpenLibrary("Data\\Irrlicht.dll", LibraryLifetime::UntilExit);  // our engine links the system's Irrlicht; this may fail
+    void* engine = OpenLibrary("Data\\I3DEngine.dll", LibraryLifetime::UntilExit);
     if (!engine) return "Cannot load the engine library Data/I3DEngine.so: " + LibraryError();
     std::string missing;
     for (size_t slot = 0; slot < kEntryPointCount; ++slot) {

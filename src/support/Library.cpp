@@ -28,7 +28,7 @@ std::string PlatformLibraryPath(std::string_view programPath) {
     return path;
 }
 
-void* OpenLibrary(std::string_view programPath) {
+void* OpenLibrary(std::string_view programPath, LibraryLifetime lifetime) {
     std::string path = PlatformLibraryPath(programPath);
     // dlopen searches the system paths for a bare name; "./" keeps it relative to the working directory.
     if (path.find('/') == std::string::npos) path = "./" + path;
@@ -38,7 +38,7 @@ void* OpenLibrary(std::string_view programPath) {
         LastError() = error ? error : path + ": cannot be loaded";
         return nullptr;
     }
-    OpenedLibraries().push_back(library);
+    if (lifetime == LibraryLifetime::UntilShutdown) OpenedLibraries().push_back(library);
     return library;
 }
 

@@ -6,11 +6,14 @@
 // "Data\I3DEngine.dll" -> "Data/I3DEngine.so": backslashes become slashes, a .dll suffix becomes .so.
 std::string PlatformLibraryPath(std::string_view programPath);
 
-// Opens the library relative to the working directory and records it for CloseAllLibraries.
-// Returns 0 (null) when it cannot be loaded.
-void* OpenLibrary(std::string_view programPath);
+// How long an opened library stays: the engine must outlive everything (the process ends with it still
+// loaded); the other libraries are closed at shutdown.
+enum class LibraryLifetime { UntilShutdown, UntilExit };
+
+// Opens the library relative to the working directory. Returns 0 (null) when it cannot be loaded.
+void* OpenLibrary(std::string_view programPath, LibraryLifetime lifetime = LibraryLifetime::UntilShutdown);
 void* LibraryEntryPoint(void* library, const char* name);
 // The last loader error, for messages.
 std::string LibraryError();
-// Closes every library OpenLibrary opened, newest first.
+// Closes every library opened until shutdown, newest first.
 void CloseAllLibraries();

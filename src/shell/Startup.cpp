@@ -1,0 +1,39 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Engine.h"
+#include "Library.h"
+#include "Shell.h"
+#include "ShellGlobals.h"
+#include "Top10Calls.h"
+
+ShellGlobals Shell;
+
+void Startup() {
+    Shell = ShellGlobals{};
+
+    std::string bindError = BindEngine();
+    if (!bindError.empty()) {
+        // Without the engine there is no window to show a message in.
+        std::fprintf(stderr, "skarvel3d: %s\n", bindError.c_str());
+        CloseAllLibraries();
+        std::exit(1);
+    }
+
+    Top10Library = OpenLibrary("Data\\ITop10.dll");
+    BuildServiceTexts();
+
+    I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");
+    I3D_SetFrameLimit(30);
+
+    BuildMenuScene();
+    Shell.BannerX = 800;
+    RunMainMenu();
+    Shutdown();
+}
+
+void Shutdown() {
+    CloseAllLibraries();
+    std::exit(0);
+}
