@@ -93,7 +93,7 @@ TEST(EntryForm, SignatureIsHmacSha256OfTheEntryMessage) {
     EXPECT_EQ(top10::EntryMessage("Tolm", 57, 1700000000, "ab"), "skarvel3d-entry-v1\nTolm\n57\n1700000000\nab");
 }
 
-TEST(Top10Table, PlacesAnEntryBelowEqualPointsAndKeepsTen) {
+TEST(ClientTable, PlacesAnEntryBelowEqualPointsAndKeepsTen) {
     top10::Top10Table table;
     EXPECT_TRUE(table.Insert({"first", 0}));  // an empty table takes anything
     table.Assign({{"A", 90}, {"B", 50}, {"C", 50}, {"D", 10}});
