@@ -63,6 +63,15 @@ bool LooksLikeAddress(std::string_view text) {
     return true;
 }
 
+// Clients set their clock by it: an entry carries a time stamp the service checks.
+std::string HttpDate(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return text;
+}
+
 thread_local Clock::time_point requestStart;
 thread_local bool requestStarted = false;
 
@@ -190,6 +199,10 @@ struct Top10Service::Impl {
             requestStart = Clock::now();
             requestStarted = true;
             return httplib::Server::HandlerResponse::Unhandled;
+        });
+
+        server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Date", HttpDate(std::time(nullptr)));
         });
 
         const std::string table(kTablePath), entries(kEntriesPath), page(kPagePath), health(kHealthPath);

@@ -1,6 +1,7 @@
 #include "Top10Client.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -46,7 +47,20 @@ struct Sink {
     std::string body;
     size_t limit = 0;
     bool overflow = false;
+    int64_t date = 0;
 };
+
+size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    if (line.size() > 5 && line.size() < 100 && strncasecmp(line.data(), "Date:", 5) == 0) {
+        std::string value(line.substr(5));
+        time_t t = curl_getdate(value.c_str(), nullptr);
+        if (t > 0) sink->date = int64_t(t);
+    }
+    return bytes;
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
@@ -96,6 +110,8 @@ HttpReply Exchange(const std::string& url, const std::string* form, size_t maxBo
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
     if (form) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(form->size()));
         curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, form->c_str());
@@ -107,6 +123,7 @@ HttpReply Exchange(const std::string& url, const std::string* form, size_t maxBo
             reply.outcome = HttpReply::Outcome::Ok;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
             reply.body = std::move(sink.body);
+            reply.serverTime = sink.date;
             break;
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -203,6 +220,7 @@ bool Top10Client::Download(std::string_view url) {
     std::optional<std::vector<TableRow>> rows = ParseTable(reply.body);
     if (!rows) return false;
     table_.Assign(std::move(*rows));
+    clockOffset_ = reply.serverTime > 0 ? reply.serverTime - int64_t(std::time(nullptr)) : 0;
     return true;
 }
 
@@ -228,7 +246,8 @@ bool Top10Client::Upload(std::string_view /*tableUrl*/, std::string_view entries
         std::string nonce = MakeNonce();
         if (nonce.empty()) return Fail(kReasonInternal);
         SignedEntry signedEntry =
-            SignEntry(key, Win1252ToUtf8(entry.name), entry.points, int64_t(std::time(nullptr)), std::move(nonce));
+            SignEntry(key, Win1252ToUtf8(entry.name), entry.points, int64_t(std::time(nullptr)) + clockOffset_,
+                      std::move(nonce));
         if (signedEntry.signature.empty()) return Fail(kReasonInternal);
         HttpReply reply = HttpPostForm(url, EncodeEntryForm(signedEntry), 4096);
         if (reply.outcome != HttpReply::Outcome::Ok) return Fail(ReasonFor(reply.outcome));

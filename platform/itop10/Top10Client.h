@@ -30,6 +30,7 @@ struct HttpReply {
     Outcome outcome = Outcome::Failed;
     long status = 0;
     std::string body;
+    int64_t serverTime = 0;  // from the Date header; 0 without one
 };
 
 // Firm limits, so that the game, which waits for every call, never hangs.
@@ -61,6 +62,9 @@ private:
     Top10Table table_;
     std::vector<TableRow> pending_;
     std::string reason_;
+    // Service clock minus ours, learnt from the last download: a player's wrong clock must not make the
+    // service refuse the entry's time stamp.
+    int64_t clockOffset_ = 0;
 };
 
 // Reasons for a failed upload, in Windows-1252.

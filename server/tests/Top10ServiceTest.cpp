@@ -70,6 +70,7 @@ TEST_F(Top10Service, TableListsTheTenBestBestFirstWithTiesToTheEarlierEntry) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_FALSE(res->get_header_value("Date").empty());  // clients set their clock by it
     EXPECT_EQ(res->body,
               "90\tDirk\n70\tBert\n70\tFinn\n60\tKai\n50\tAnna\n50\tCora\n50\tHans\n30\tGabi\n20\tIne"
               "s\n10\tEmil\n");

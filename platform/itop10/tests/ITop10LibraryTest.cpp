@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "ServiceDefaults.h"
@@ -78,6 +79,10 @@ public:
         close(sock_);
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string LastRequest() {
+        std::lock_guard lock(mutex_);
+        return lastRequest_;
+    }
 
 private:
     void Run() {
@@ -89,7 +94,12 @@ private:
             // Read the request head (and a small body) before answering.
             char buffer[8192];
             pollfd c{conn, POLLIN, 0};
-            while (poll(&c, 1, 100) > 0 && read(conn, buffer, sizeof buffer) > 0) {
+            std::string request;
+            ssize_t n;
+            while (poll(&c, 1, 100) > 0 && (n = read(conn, buffer, sizeof buffer)) > 0) request.append(buffer, size_t(n));
+            {
+                std::lock_guard lock(mutex_);
+                lastRequest_ = request;
             }
             size_t sent = 0;
             while (sent < reply_.size()) {
@@ -102,6 +112,8 @@ private:
     }
 
     std::string reply_;
+    std::mutex mutex_;
+    std::string lastRequest_;
     int sock_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -276,6 +288,26 @@ TEST_F(ITop10Library, GarbageFromTheServiceIsAFailureNotACrash) {
     lib.AddEntry("Tolm", 40);
     EXPECT_EQ(lib.Upload(), 0);
     EXPECT_EQ(lib.Reason(), "Eintrag abgelehnt");
+}
+
+// A player's clock that is off must not make the service refuse the entry's time stamp.
+TEST_F(ITop10Library, EntryTimeFollowsTheServicesClock) {
+    const std::time_t serviceNow = std::time(nullptr) + 3 * 3600;
+    char date[64];
+    std::tm tm{};
+    gmtime_r(&serviceNow, &tm);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    CannedServer service("HTTP/1.1 200 OK\r\nDate: " + std::string(date) +
+                         "\r\nContent-Length: 7\r\nConnection: close\r\n\r\n9\tTolm\n");
+    PointAt(service.Url());
+    ASSERT_NE(lib.Download(), 0);
+    ASSERT_EQ(lib.AddEntry("Tolm", 10), 1);
+    lib.Upload();  // the stand-in does not take it; what matters is what was sent
+    const std::string request = service.LastRequest();
+    const size_t at = request.find("&ts=");
+    ASSERT_NE(at, std::string::npos) << request;
+    const long long sent = std::atoll(request.c_str() + at + 4);
+    EXPECT_NEAR(double(sent), double(serviceNow), 5.0);
 }
 
 TEST_F(ITop10Library, BadArgumentsFailQuietly) {
