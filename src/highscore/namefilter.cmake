@@ -8,7 +8,8 @@ target_link_libraries(player_name_filter_tests PRIVATE skarvel_namefilter GTest:
 gtest_discover_tests(player_name_filter_tests)
 
 # Fuzz target, built only by a compiler with libFuzzer (clang) and run on demand:
-#   build/src/highscore/player_name_filter_fuzz -max_total_time=300
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz && cmake --build build-fuzz --target player_name_filter_fuzz
+#   build-fuzz/src/highscore/player_name_filter_fuzz -max_total_time=240 -max_len=64
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
 check_cxx_source_compiles([[
