@@ -207,7 +207,7 @@ private:
         PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
         return Ok(Exec(conn, "SET statement_timeout = '10s'")) &&
                Ok(Exec(conn, "SELECT set_config('synchronous_commit', 'on', false) "
-                             "WHERE current_setting('synchronous_commit') IN ('off', 'local')"));
+                             "WHERE current_setting('synchronous_commit') = 'off'"));
     }
 
     void Release(PGconn* conn) {
