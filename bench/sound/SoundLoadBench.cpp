@@ -2,7 +2,9 @@
 // same file, and the peak memory while loading.
 // Usage: sound_load_bench [song.ogg] [runs]; without a song it makes a two-minute one.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -37,16 +39,30 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-double TimeOggdec(const std::string& song) {
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+Timing TimeOggdec(const std::string& song) {
     const char* argv[] = {"oggdec", "-Q", "-o", "/dev/null", song.c_str(), nullptr};
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "oggdec", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    if (posix_spawnp(&pid, "oggdec", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return {};
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return {std::chrono::duration<double>(Clock::now() - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 }  // namespace
 
@@ -90,21 +106,31 @@ int main(int argc, char** argv) {
     std::printf("memory: %ld kB before the load, peak %ld kB during it (+%ld kB), %ld kB after%s\n", before, peak,
                 peak - before, after, reset ? "" : " (peak not reset: includes earlier use)");
 
-    std::vector<double> load, oggdec;
+    // Interleaved, so that both see the same load from whatever else runs on the machine.
+    std::vector<double> loadWall, loadCpu, oggdecWall, oggdecCpu;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
+        const double cpu = ProcessCpuSeconds();
         if (!LoadSoundFile(1, song)) return 1;
-        load.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        const double t = TimeOggdec(song);
-        if (t < 0) {
+        loadCpu.push_back(ProcessCpuSeconds() - cpu);
+        loadWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        const Timing t = TimeOggdec(song);
+        if (t.wall < 0) {
             std::fprintf(stderr, "oggdec did not run (package vorbis-tools)\n");
             return 1;
         }
-        oggdec.push_back(t);
+        oggdecWall.push_back(t.wall);
+        oggdecCpu.push_back(t.cpu);
     }
-    const double ours = Median(load), theirs = Median(oggdec);
-    std::printf("load (median of %d): %.3f s; oggdec -o /dev/null: %.3f s; ratio %.2f (goal <= 1.10)\n", runs, ours,
-                theirs, ours / theirs);
+    std::printf("%d runs each     %10s %10s %10s\n", runs, "LoadSound", "oggdec", "ratio");
+    const auto row = [](const char* name, double ours, double theirs) {
+        std::printf("%-18s %9.3fs %9.3fs %10.2f\n", name, ours, theirs, ours / theirs);
+    };
+    row("wall, least", Least(loadWall), Least(oggdecWall));
+    row("wall, median", Median(loadWall), Median(oggdecWall));
+    row("cpu, least", Least(loadCpu), Least(oggdecCpu));
+    row("cpu, median", Median(loadCpu), Median(oggdecCpu));
+    std::printf("goal: ratio <= 1.10 (oggdec's times include starting its process)\n");
     EndSound();
     return 0;
 }

@@ -62,7 +62,7 @@ public:
         if (data_) munmap(data_, size_);
     }
     bool Allocate(std::size_t size) {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED) return false;
         data_ = static_cast<unsigned char*>(p);
         size_ = size;

@@ -183,12 +183,12 @@ TEST_F(SoundTable, SecondRegistrationAddsNothing) {
 
 TEST_F(SoundTable, LongSoundsAreCutAtSixtyFourMillionBytes) {
     ASSERT_NE(Decode(1, FakeData(std::int64_t(1) << 40, std::size_t(1) << 40)), 0);
-    EXPECT_EQ(Output.samples[SoundSlotVoice(1).buffer].size(), 64000000u);
+    EXPECT_EQ(Output.samples[SoundSlotVoice(1).buffer], Bytes(64000000, 0x21));
 }
 
 TEST_F(SoundTable, StreamEndingEarlyGivesAShorterSound) {
     ASSERT_NE(Decode(1, FakeData(48000, 1003)), 0);  // announces 1 s, holds 250 frames and a bit
-    EXPECT_EQ(Output.samples[SoundSlotVoice(1).buffer].size(), 1000u);
+    EXPECT_EQ(Output.samples[SoundSlotVoice(1).buffer], Bytes(1000, 0x21));
     EXPECT_EQ(Decode(2, FakeData(48000, 0)), 0);
     EXPECT_EQ(Decode(2, FakeData(0, 100)), 0);
 }
