@@ -79,8 +79,9 @@ std::vector<uint8_t> EncodeBmp(const Image& image) {
 
 std::vector<uint8_t> EncodePng(const Image& image) {
   const int w = image.Width(), h = image.Height();
+  const bool alpha = image.HasAlpha();
   std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(h) * (w * 3 + 1));
+  raw.reserve(static_cast<size_t>(h) * (w * (alpha ? 4 : 3) + 1));
   for (int y = 0; y < h; ++y) {
     raw.push_back(0);  // filter: none
     for (int x = 0; x < w; ++x) {
@@ -88,6 +89,7 @@ std::vector<uint8_t> EncodePng(const Image& image) {
       raw.push_back(Image::Quantise(p.r));
       raw.push_back(Image::Quantise(p.g));
       raw.push_back(Image::Quantise(p.b));
+      if (alpha) raw.push_back(Image::Quantise(image.AlphaAt(x, y)));
     }
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -100,7 +102,8 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   std::vector<uint8_t> header;
   Put32Be(header, static_cast<uint32_t>(w));
   Put32Be(header, static_cast<uint32_t>(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
+  // 8 bits, RGB or RGBA, deflate, no filter set, no interlace
+  header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});
   PngChunk(out, "IHDR", header);
   PngChunk(out, "IDAT", packed);
   PngChunk(out, "IEND", {});

@@ -26,17 +26,25 @@ class Image {
   int Height() const { return h_; }
   Rgb& At(int x, int y) { return px_[static_cast<size_t>(y) * w_ + x]; }
   const Rgb& At(int x, int y) const { return px_[static_cast<size_t>(y) * w_ + x]; }
+  // Opacity, 0..1; the first call gives the image an alpha channel, fully opaque.
+  double& Alpha(int x, int y) {
+    if (alpha_.empty()) alpha_.assign(px_.size(), 1.0);
+    return alpha_[static_cast<size_t>(y) * w_ + x];
+  }
+  bool HasAlpha() const { return !alpha_.empty(); }
+  double AlphaAt(int x, int y) const { return alpha_.empty() ? 1.0 : alpha_[static_cast<size_t>(y) * w_ + x]; }
   // The 8-bit value of one channel as written to a file (rounded, clamped).
   static uint8_t Quantise(double v);
 
  private:
   int w_, h_;
   std::vector<Rgb> px_;
+  std::vector<double> alpha_;
 };
 
 // 24-bit uncompressed Windows bitmap, rows bottom-up, each padded to four bytes.
 std::vector<uint8_t> EncodeBmp(const Image& image);
-// 8-bit RGB PNG without interlacing.
+// 8-bit RGB PNG without interlacing; RGBA when the image has an alpha channel.
 std::vector<uint8_t> EncodePng(const Image& image);
 
 }  // namespace gen

@@ -388,4 +388,44 @@ Image MakeLogo() {
   return img;
 }
 
+Image MakeIcon() {
+  const int n = 256;
+  Image img(n, n);
+  const double c = n / 2.0;
+  // The plane seen from behind, flying into a tunnel of glowing rings.
+  Strokes wings, fin, tail;
+  wings.segments = {{c - 92, c + 28, c + 92, c + 28}};
+  tail.segments = {{c - 36, c + 4, c + 36, c + 4}};
+  fin.segments = {{c, c + 2, c, c - 34}};
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      double px = x + 0.5, py = y + 0.5;
+      double tile = RoundedRectDistance(px - c, py - c, 120, 120, 44);
+      img.Alpha(x, y) = Cover(tile);
+      double r = std::hypot(px - c, (py - c) * 1.08);
+      Rgb sky = Lerp(Byte(120, 130, 255), Byte(20, 24, 80), Clamp(r / 150, 0.0, 1.0));
+      // Rings, brighter towards the far end.
+      double glow = 0;
+      for (double ring : {38.0, 68.0, 98.0}) {
+        double d = std::fabs(r - ring);
+        glow += std::exp(-d * d / 18.0) * (1.3 - ring / 120);
+      }
+      Rgb col = sky + Byte(255, 160, 50) * (0.9 * glow);
+      double dWing = StrokeDistance(wings, px, py) - 5.5;
+      double dTail = StrokeDistance(tail, px, py) - 4.0;
+      double dFin = StrokeDistance(fin, px, py) - 4.5;
+      double dBody = std::hypot(px - c, (py - c - 22) * 0.95) - 17;
+      double dPlane = std::min({dWing, dTail, dFin, dBody});
+      col = Lerp(col, Byte(10, 14, 40), Cover(dPlane - 3.0));  // outline
+      Rgb paint = Byte(245, 245, 240);
+      if (std::fabs(px - c) > 70 || dFin < 0) paint = Byte(220, 30, 24);
+      paint = paint * (1.0 - 0.25 * Clamp((py - c) / 60.0, 0.0, 1.0));
+      col = Lerp(col, paint, Cover(dPlane));
+      // A rim of light round the tile.
+      col = Lerp(col, Byte(200, 210, 255), Cover(std::fabs(tile + 3) - 1.5) * 0.7);
+      img.At(x, y) = col;
+    }
+  return img;
+}
+
 }  // namespace gen

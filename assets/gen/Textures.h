@@ -14,6 +14,7 @@ Image MakeLifeIcon();      // 1: heart on black
 Image MakeCopper();        // height: hammered copper for the pot
 Image MakeBackHint();      // Back: "Zurueck" button on magenta, 236 x 86
 Image MakeLogo();          // Tolmarwerk: logo on magenta
+Image MakeIcon();          // desktop icon, 256 x 256 with alpha
 
 // Lightness of a colour as the terrain reads it: the mean of its largest and smallest channel (0..255).
 double TerrainLightness(const Image& image, int x, int y);

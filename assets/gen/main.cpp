@@ -1,5 +1,6 @@
 // Writes the game's Data folder: meshes, bitmaps, logo and music, the same bytes on every run.
-//   skarvel_assetgen OUTPUT_DIR [FILE...]   (no FILE: all of them)
+//   skarvel_assetgen OUTPUT_DIR [FILE...]   (no FILE: every file of the Data folder)
+// The desktop icon, skarvel3d.png, is made only when named.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -53,6 +54,7 @@ const std::map<std::string, std::function<Bytes()>>& Makers() {
       {"Tolmarwerk.png", [] { return EncodePng(MakeLogo()); }},
       {"5.ogg", [] { return EncodeOgg(MakeMenuSong(), 0.4f, 0x5E5A0005); }},
       {"4.ogg", [] { return EncodeOgg(MakeFlightSong(), 0.4f, 0x5E5A0004); }},
+      {"skarvel3d.png", [] { return EncodePng(MakeIcon()); }},
   };
   return makers;
 }
@@ -75,7 +77,9 @@ int main(int argc, char** argv) {
       }
       wanted.insert(argv[i]);
     }
-    auto want = [&](const std::string& name) { return wanted.empty() || wanted.count(name); };
+    auto want = [&](const std::string& name) {
+      return wanted.empty() ? name != "skarvel3d.png" : wanted.count(name) > 0;
+    };
     // The songs take longest; they run beside everything else.
     std::vector<std::pair<std::string, std::future<Bytes>>> jobs;
     for (const char* song : {"5.ogg", "4.ogg"})

@@ -311,6 +311,15 @@ TEST_F(Irr, TunnelTexturesTileAndLookDifferent) {
     }
 }
 
+TEST_F(Irr, DesktopIconIsSquareWithSeeThroughCorners) {
+  video::IImage* img = Driver()->createImageFromFile(SKARVEL_ICON);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->getDimension(), core::dimension2du(256, 256));
+  EXPECT_EQ(img->getPixel(0, 0).getAlpha(), 0u);
+  EXPECT_EQ(img->getPixel(128, 128).getAlpha(), 255u);
+  img->drop();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Songs
 
