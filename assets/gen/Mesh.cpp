@@ -8,11 +8,20 @@
 
 namespace gen {
 
-void Mesh::Use(const Material& m) { groups_.push_back(Group{m, {}, {}, {}}); }
+void Mesh::Use(const Material& m) {
+  // Faces of one material share a group, so the mesh loads as one buffer per material.
+  for (size_t i = 0; i < groups_.size(); ++i)
+    if (groups_[i].material.name == m.name) {
+      current_ = i;
+      return;
+    }
+  groups_.push_back(Group{m, {}, {}, {}});
+  current_ = groups_.size() - 1;
+}
 
 uint32_t Mesh::AddVertex(const Vertex& v) {
   if (groups_.empty()) throw std::logic_error("mesh vertex added before a material");
-  Group& g = groups_.back();
+  Group& g = groups_[current_];
   // Key on the values as they will be written, so vertices that print alike are one vertex.
   auto q = [](double d) { return static_cast<int64_t>(std::llround(d * 1e6)); };
   std::array<int64_t, 8> key = {q(v.p.x), q(v.p.y), q(v.p.z), q(v.n.x), q(v.n.y), q(v.n.z), q(v.u), q(v.v)};
@@ -25,7 +34,7 @@ uint32_t Mesh::AddVertex(const Vertex& v) {
 }
 
 void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
-  Group& g = groups_.back();
+  Group& g = groups_[current_];
   if (a == b || b == c || a == c) return;
   const Vertex &va = g.vertices[a], &vb = g.vertices[b], &vc = g.vertices[c];
   // Clockwise seen from the front: (b - a) x (c - a) points out of the face.

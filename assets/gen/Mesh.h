@@ -27,7 +27,8 @@ struct Vertex {
 
 class Mesh {
  public:
-  // Starts a new group of faces with the given material; later Add* calls go into it.
+  // Selects the group of faces with this material (by name), making it when new; later Add* calls
+  // go into it.
   void Use(const Material& m);
   // Adds a vertex to the current group; identical vertices are shared.
   uint32_t AddVertex(const Vertex& v);
@@ -59,6 +60,7 @@ class Mesh {
     std::map<std::array<int64_t, 8>, uint32_t> index;
   };
   std::vector<Group> groups_;
+  size_t current_ = 0;
 };
 
 }  // namespace gen

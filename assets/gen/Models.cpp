@@ -234,7 +234,7 @@ Mesh MakePot() {
     double r = Mix(3.62, 0.7, t);
     lid.push_back({r, 2.02 + 0.95 * std::sin(t * Pi / 2)});
   }
-  m.Use({"Lid", 0.78, 0.10, 0.08, 40, 0.6, 0.3, ""});
+  m.Use({"Enamel", 0.78, 0.10, 0.08, 40, 0.6, 0.3, ""});
   AddLathe(m, {lid}, 48, vOf);
 
   // Knob: up from inside the dome, round top.
@@ -274,7 +274,7 @@ Mesh MakeTop10Plaque() {
   AddExtrusion(m, {plate, -halfW - 0.2, -halfH - 0.2, halfW + 0.2, halfH + 0.2, 0.2, zFront, zBack, true, true, uv});
 
   // Raised border line round the face.
-  m.Use({"Frame", 0.62, 0.08, 0.07, 30, 0.5, 0.3, ""});
+  m.Use({"Letters", 0.62, 0.08, 0.07, 30, 0.5, 0.3, ""});
   AddExtrusion(m, {[=](double x, double y) { return std::fabs(plate(x, y) + 0.42) - 0.14; },
                    -halfW, -halfH, halfW, halfH, 0.07, zFront - 0.22, zFront, true, false, uv});
 
