@@ -161,6 +161,33 @@ TEST_F(PostgreSQLInstances, ShareOneTableUnderLoadAndRefuseReplaysOnTheOther) {
     EXPECT_EQ(points.size(), size_t(kClients * kEach));
 }
 
+TEST_F(PostgreSQLInstances, KeepOneOfTwoCopiesOfAnEntrySentToBothAtOnce) {
+    StartBoth({"--rate-limit", "0"});
+    if (IsSkipped() || HasFatalFailure()) return;
+    constexpr int kEntries = 20;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kEntries; ++i) bodies.push_back(SignedBody("R" + std::to_string(i), i));
+    std::atomic<int> ready{0}, accepted{0}, replays{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2 * kEntries; ++i) {
+        senders.emplace_back([&, i] {
+            httplib::Client mine("127.0.0.1", services[i % 2]->Port());
+            mine.set_read_timeout(15);
+            // Connected first, then all at once.
+            mine.Get(std::string(top10::kHealthPath));
+            ++ready;
+            while (ready < 2 * kEntries) std::this_thread::yield();
+            int status = Post(mine, bodies[size_t(i / 2)]);
+            if (status == 201) ++accepted;
+            if (status == 409) ++replays;
+        });
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(accepted, kEntries);
+    EXPECT_EQ(replays, kEntries);
+    EXPECT_EQ(top10test::ReadStoredRows(services[0]->Database()).size(), size_t(kEntries));
+}
+
 TEST_F(PostgreSQLInstances, HoldTheRateLimitPerAddressTogether) {
     StartBoth({"--trusted-proxy", "127.0.0.1"});
     if (IsSkipped() || HasFatalFailure()) return;
