@@ -8,7 +8,9 @@
 #include "GameRun.h"
 
 namespace {
-// The menu's plane is clicked in frame 3; the flight's first pass ends that frame.
+// The menu's plane is clicked in frame 3; the flight's first pass ends that frame. A pass tests Escape
+// after its frame has ended, so Escape held in frame N ends the flight whose last frame is N - 1, and the
+// menu is built again in frame N.
 constexpr int kFlightStart = 3;
 const std::string kClickPlane = "frame 3 pick @Data\\Chip.x\nframe 3 hold 1\n";
 
@@ -136,7 +138,7 @@ TEST(Flight, FromTheClickOnThePlaneToEscapeAndBackToTheMenu) {
 
     // One tunnel of 1029 quads per pass, from the first pass to the one that saw Escape.
     auto stops = result.Calls("I3D_StopDrawQuad3D");
-    ASSERT_EQ(stops.size(), 38u);
+    ASSERT_EQ(stops.size(), 37u);
     for (size_t i = 0; i < stops.size(); ++i) {
         EXPECT_EQ(stops[i].frame, kFlightStart + int(i));
         EXPECT_EQ(stops[i].args, Args{"1029"});
@@ -168,12 +170,12 @@ TEST(Flight, FromTheClickOnThePlaneToEscapeAndBackToTheMenu) {
     EXPECT_EQ(turns[0].args, (Args{f.camera, "0", "45", "0"}));
 
     // Escape ends the flight after its frame; the menu music's frame limit is back and the menu rebuilt.
-    EXPECT_EQ(TunnelFrames(result).back(), 40);
+    EXPECT_EQ(TunnelFrames(result).back(), 39);
     auto limits = result.Calls("I3D_SetFrameLimit");
     ASSERT_EQ(limits.size(), 2u);
-    EXPECT_EQ(limits[1].frame, 41);
+    EXPECT_EQ(limits[1].frame, 40);
     EXPECT_EQ(limits[1].args, Args{"30"});
-    ExpectMenuBuiltIn(result, 41);
+    ExpectMenuBuiltIn(result, 40);
 }
 
 TEST(Flight, PointsRiseOneRingAtATimeAndACheatShowsItsBanner) {
@@ -219,7 +221,9 @@ TEST(Flight, PointsRiseOneRingAtATimeAndACheatShowsItsBanner) {
         EXPECT_LE(value, last + 1);
         last = value;
         saw57 = saw57 || c.args[3] == "Points: 57";
-        if (c.frame >= 5) EXPECT_EQ(LifeIcons(result, f, c.frame), 10) << c.frame;
+        if (c.frame >= 5) {
+            EXPECT_EQ(LifeIcons(result, f, c.frame), 10) << c.frame;
+        }
     }
     EXPECT_TRUE(saw57);
 }
@@ -267,7 +271,7 @@ TEST(Flight, PauseHoldsUntilPIsReleasedPressedAgainAndReleasedThenTheCheatBoxOpe
     EXPECT_EQ(TunnelFrames(result), ([] {
                   std::vector<int> frames;
                   for (int frame = kFlightStart; frame <= 19; ++frame) frames.push_back(frame);
-                  for (int frame = 32; frame <= 40; ++frame) frames.push_back(frame);
+                  for (int frame = 32; frame <= 39; ++frame) frames.push_back(frame);
                   return frames;
               })());
     EXPECT_EQ(result.CallsInFrame("I3D_DrawText2D", 32).back().args[3], "Cheater");
@@ -293,7 +297,9 @@ TEST(Flight, ACameraKeptOutsideTheTunnelLosesALifeThenOneEvery99PassesUntilNoneI
     for (int frame = kFlightStart; frame <= kLastPass; ++frame) {
         int lost = frame < 4 ? 0 : 1 + (frame - 4) / 99;
         ASSERT_EQ(LifeIcons(result, f, frame), 10 - lost) << frame;
-        if (frame >= 4) ASSERT_FALSE(MovedCamera(result, f, frame)) << frame;  // a crash stops the plane
+        if (frame >= 4) {
+            ASSERT_FALSE(MovedCamera(result, f, frame)) << frame;  // a crash stops the plane
+        }
     }
     // The plane blinks after a lost life.
     std::vector<std::string> blinks;
@@ -329,8 +335,8 @@ TEST(Flight, EveryFlightStartsWithANewTunnelTenLivesAndNoPoints) {
         tunnels.push_back(corners);
     }
     EXPECT_NE(tunnels[0], tunnels[1]);
-    ExpectMenuBuiltIn(result, 11);
-    ExpectMenuBuiltIn(result, 26);
+    ExpectMenuBuiltIn(result, 10);
+    ExpectMenuBuiltIn(result, 25);
 }
 
 TEST(Flight, ClosingTheWindowDuringAPauseEndsTheFlightAndTheProgram) {
@@ -341,6 +347,7 @@ TEST(Flight, ClosingTheWindowDuringAPauseEndsTheFlightAndTheProgram) {
     GameResult result = run.Run(30);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.stderrText;
-    EXPECT_EQ(TunnelFrames(result).back(), 30);
-    ExpectMenuBuiltIn(result, 31);
+    // The pause frame 30 sees the close; its pass draws frame 31 and ends the flight.
+    EXPECT_EQ(TunnelFrames(result).back(), 31);
+    ExpectMenuBuiltIn(result, 32);
 }
