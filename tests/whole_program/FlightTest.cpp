@@ -147,12 +147,14 @@ TEST(Flight, FromTheClickOnThePlaneToEscapeAndBackToTheMenu) {
     // A frame of the flight in the order of the pass, with the 2D display after the scene.
     auto names = NamesInFrame(result, 20);
     auto find = [&names](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
-    EXPECT_EQ(names.front(), "I3D_GetFPS");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "I3D_IsKeyPressed");  // the previous pass's Escape test
+    EXPECT_EQ(names[1], "I3D_GetFPS");
     EXPECT_LT(find("I3D_WindowEvent"), find("I3D_BeginSceneEx"));
     EXPECT_LT(find("I3D_BeginSceneEx"), find("I3D_StartDrawQuad3D"));
     EXPECT_LT(find("I3D_StopDrawQuad3D"), find("I3D_RenderScene"));
     EXPECT_LT(find("I3D_RenderScene"), find("I3D_DrawSprite2D"));
-    EXPECT_EQ(names.back(), "I3D_IsKeyPressed");  // the Escape test after the frame
+    EXPECT_EQ(names.back(), "I3D_EndScene");
     EXPECT_EQ(result.CallsInFrame("I3D_BeginSceneEx", 20).at(0).args, (Args{"1", "1", "0x008080FF"}));
     // The first pass always shows all ten lives: a crash is answered only in the next pass.
     std::vector<Args> expectedDisplay;
