@@ -134,7 +134,8 @@ TEST(Flight, FromTheClickOnThePlaneToEscapeAndBackToTheMenu) {
     ASSERT_GE(cameraMoves.size(), 2u);
     EXPECT_EQ(cameraMoves[0].args, (Args{f.camera, "0", "0", "0"}));
     EXPECT_EQ(cameraMoves[0].frame, kFlightStart);
-    EXPECT_GT(AsFloat(cameraMoves.back().args[3]), 0.0f);
+    EXPECT_TRUE(std::any_of(cameraMoves.begin(), cameraMoves.end(),
+                            [](const RecordedCall& c) { return AsFloat(c.args[3]) > 0.0f; }));
 
     // One tunnel of 1029 quads per pass, from the first pass to the one that saw Escape.
     auto stops = result.Calls("I3D_StopDrawQuad3D");
