@@ -4,13 +4,8 @@
 #include "Engine.h"
 #include "FlightState.h"
 #include "GameEnd.h"
-#include "Text.h"
-
-// MUSIC: the flight music comes with the sound module; until it is merged the flight is silent.
-#if __has_include("Sound.h")
 #include "Sound.h"
-#define SKARVEL_FLIGHT_MUSIC 1
-#endif
+#include "Text.h"
 
 namespace {
 constexpr const char* kTunnelTextureFiles[kTunnelTextureCount] = {
@@ -29,11 +24,10 @@ void RunFlight() {
 }
 
 void SetUpWorld(FlightState& s) {
-#ifdef SKARVEL_FLIGHT_MUSIC
+    // The menu song gives way to the flight's, repeated without end.
     StopSoundNumber(1);
     LoadSoundFile(2, "Data\\4.ogg");
     PlaySoundNumber(2, 1);
-#endif
 
     I3D_FreeAllEntities();
 
