@@ -3,15 +3,9 @@
 #include <string>
 
 #include "Engine.h"
+#include "PlayerNameFilter.h"
 #include "Text.h"
 #include "Top10Calls.h"
-
-#if __has_include("PlayerNameFilter.h")
-#include "PlayerNameFilter.h"
-#else
-// TEMPORARY until the name filter lands: names pass unfiltered.
-static std::string FilterPlayerName(const std::string& name) { return name; }
-#endif
 
 #if __has_include("Sound.h")
 #include "Sound.h"

@@ -167,13 +167,11 @@ TEST_F(GameEnd, NameIsCutToTwentyCharactersThenFiltered) {
     ASSERT_EQ(Calls.size(), 7u);
     EXPECT_EQ(Calls[5], "AddEntry K\xE4pt'n Blaub\xE4r 12345 11");
 
-#if __has_include("PlayerNameFilter.h")
     Calls.clear();
     Play.inputAnswers = {u"Arschloch und Sauhund xyz"};
     EndCleanFlight(11);
     ASSERT_EQ(Calls.size(), 7u);
     EXPECT_EQ(Calls[5], "AddEntry ********* und ***hun 11");
-#endif
 }
 
 TEST_F(GameEnd, NameIsTakenAsTypedEvenWhenEmptyOrTheDefault) {
