@@ -4,13 +4,9 @@
 
 #include "Engine.h"
 #include "PlayerNameFilter.h"
+#include "Sound.h"
 #include "Text.h"
 #include "Top10Calls.h"
-
-#if __has_include("Sound.h")
-#include "Sound.h"
-#define SKARVEL_HAVE_SOUND 1
-#endif
 
 namespace {
 
@@ -80,14 +76,11 @@ void RunSubmission(Submission& s) {
     }
 }
 
+// The flight's song stops and the menu's is loaded afresh and looped.
 void PlayMenuMusic() {
-#ifdef SKARVEL_HAVE_SOUND
     StopSoundNumber(2);
     LoadSoundFile(1, "Data\\5.ogg");
     PlaySoundNumber(1, 1);
-#else
-    // TEMPORARY until the sound module lands: the menu music is switched back on here.
-#endif
 }
 
 }  // namespace

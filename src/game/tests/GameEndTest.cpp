@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CodePage.h"
 #include "Engine.h"
 #include "GameEnd.h"
+#include "Sound.h"
+#include "SoundFixtures.h"
+#include "SoundOutput.h"
 #include "Top10Calls.h"
 
 namespace {
@@ -306,6 +311,95 @@ TEST_F(GameEnd, FailedDownloadIsStillJudgedAgainstTenthPlace) {
     Play.tenthPoints = 0;
     EndCleanFlight(57);
     EXPECT_EQ(Calls, (Log{kFrameLimit, kDownload, kTenth, Question(57, "Keine Internet verbindung")}));
+}
+
+}  // namespace
+
+namespace {
+
+// A sound output that records what the sound table asks of it.
+std::vector<std::string> SoundEvents;
+unsigned NextBuffer = 1;
+bool OpenOutput() { return true; }
+void CloseOutput() {}
+bool CreateVoice(const SoundFormat&, const void*, std::size_t, SoundVoice& voice) {
+    voice = {NextBuffer, NextBuffer + 100};
+    SoundEvents.push_back("create " + std::to_string(NextBuffer++));
+    return true;
+}
+void ReleaseVoice(SoundVoice& voice) {
+    SoundEvents.push_back("release " + std::to_string(voice.buffer));
+    voice = {};
+}
+bool PlayVoice(const SoundVoice& voice, bool loop) {
+    SoundEvents.push_back("play " + std::to_string(voice.buffer) + (loop ? " looped" : " once"));
+    return true;
+}
+void StopVoice(const SoundVoice& voice) { SoundEvents.push_back("stop " + std::to_string(voice.buffer)); }
+const SoundOutput RecordingOutput{OpenOutput, CloseOutput, CreateVoice, ReleaseVoice, PlayVoice, StopVoice};
+
+class MenuMusic : public GameEnd {
+protected:
+    void SetUp() override {
+        GameEnd::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("skarvel-gameend-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "Data");
+        ASSERT_TRUE(WriteFile((folder / "Data" / "5.ogg").string(), MakeOggSine(2, 22050, 0.2)));
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        UseSoundOutput(RecordingOutput);
+        ASSERT_EQ(StartSound(), 1);
+        RegisterOggDecoder();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+        GameEnd::TearDown();
+    }
+    // The flight's own music is playing in number 2 when its loop ends.
+    static unsigned StartFlightMusic() {
+        Bytes song = MakeWave(SineSamples(1, 8000, 0.1), 1, 8000);
+        EXPECT_EQ(DecodeSoundData(2, song.data(), song.size()), 1);
+        EXPECT_EQ(PlaySoundNumber(2, 1), 1);
+        SoundEvents.clear();
+        return SoundSlotVoice(2).buffer;
+    }
+    std::filesystem::path folder, previous;
+};
+
+TEST_F(MenuMusic, ComesBackLoopedAfterEveryFlight) {
+    struct Case {
+        const char* what;
+        FlightOutcome outcome;
+        bool withLibrary;
+    } cases[] = {
+        {"entered into the table", {57, 0, 0, false}, true},
+        {"not enough points", {0, 0, 0, false}, true},
+        {"error question answered no", {57, 0, 0, false}, false},
+        {"ended by Escape", {57, 4, 0, false}, true},
+        {"marked by a cheat", {57, 0, 0, true}, true},
+        {"too few frames", {57, 0, 500, false}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Play = Script{};
+        Play.tenthPoints = 10;
+        if (!c.withLibrary) {
+            if (Top10Library) dlclose(Top10Library);
+            Top10Library = nullptr;
+        }
+        unsigned flightMusic = StartFlightMusic();
+        RunGameEnd(c.outcome);
+        unsigned menuMusic = SoundSlotVoice(1).buffer;
+        ASSERT_NE(menuMusic, 0u);
+        std::string play = "play " + std::to_string(menuMusic) + " looped";
+        auto stop = std::find(SoundEvents.begin(), SoundEvents.end(), "stop " + std::to_string(flightMusic));
+        auto played = std::find(SoundEvents.begin(), SoundEvents.end(), play);
+        EXPECT_NE(stop, SoundEvents.end());
+        EXPECT_NE(played, SoundEvents.end());
+        EXPECT_LT(stop, played);
+        EXPECT_EQ(SoundEvents.back(), play);
+    }
 }
 
 }  // namespace
