@@ -1,14 +1,8 @@
 #include "Engine.h"
+#include "Flight.h"
 #include "Shell.h"
 #include "ShellGlobals.h"
 #include "Top10Screen.h"
-
-// TODO(flight): until the flight lands, a click on the plane only hides the cursor and the menu is built
-// again. Switch to a plain include once src/game/Flight.h is in main.
-#if __has_include("Flight.h")
-#include "Flight.h"
-#define SKARVEL_HAVE_FLIGHT 1
-#endif
 
 namespace {
 constexpr int kCloseEvent = 15;
@@ -35,12 +29,6 @@ constexpr Offset kBannerCopies[] = {
     {0.0f, 0.0f, kTextColour},
 };
 
-void StartFlight() {
-#ifdef SKARVEL_HAVE_FLIGHT
-    RunFlight();
-#endif
-}
-
 // The flame follows the pointer at a fifth of the frame rate; picking is the expensive part.
 void PointerPick() {
     if (++Shell.PickCounter > 4) {
@@ -64,7 +52,7 @@ void Click() {
     if (picked == 0) return;
     if (picked == Shell.MenuPlane) {
         I3D_ShowCursor(0);
-        StartFlight();
+        RunFlight();
         BuildMenuScene();
     }
     if (picked == Shell.MenuExitObject) Shell.QuitRequested = 1;
