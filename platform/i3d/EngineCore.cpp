@@ -226,10 +226,19 @@ std::string ResolvePath(const char* programPath) {
     return Exists(resolved) ? resolved : std::string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
 video::ITexture* LoadTextureCached(const char* programPath) {
     video::IVideoDriver* driver = Driver();
     if (!driver) return nullptr;
-    const std::string path = ResolvePath(programPath);
+    const std::string path = AbsolutePath(ResolvePath(programPath));
     if (path.empty()) {
         ReportOnce("file not found", NormalisedPath(programPath));
         return nullptr;
@@ -333,6 +342,7 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
         searchName = "i3d-window-" + std::to_string(::getpid());
         const std::wstring wide(searchName.begin(), searchName.end());
         g.device->setWindowCaption(wide.c_str());
+        g.device->run();  // sends the renderer's pending requests, the name among them
     }
     if (!x11::Attach(windowId, searchName))
         std::fprintf(stderr, "I3DEngine: no direct access to the window; keys and mouse will read as idle\n");

@@ -35,6 +35,9 @@ void OnSceneCleared();
 // One line on stderr per problem and file, however often the program asks for it.
 void ReportOnce(const std::string& what, const std::string& path);
 
+// The file's full path without links: the key under which it is loaded once.
+std::string AbsolutePath(const std::string& resolvedPath);
+
 // The path with backslashes turned into slashes, for messages and cache keys of missing files.
 std::string NormalisedPath(const char* programPath);
 

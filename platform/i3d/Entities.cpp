@@ -96,7 +96,7 @@ int32_t AddPlaceholder() {
 }
 
 scene::IAnimatedMesh* MeshCached(const char* programPath) {
-    const std::string path = ResolvePath(programPath);
+    const std::string path = AbsolutePath(ResolvePath(programPath));
     if (path.empty()) {
         ReportOnce("file not found", NormalisedPath(programPath));
         return nullptr;
@@ -104,7 +104,7 @@ scene::IAnimatedMesh* MeshCached(const char* programPath) {
     auto it = g_meshes.find(path);
     if (it != g_meshes.end()) return it->second;
     scene::IAnimatedMesh* mesh = Scene()->getMesh(path.c_str());
-    if (mesh && mesh->getFrameCount() > 0 && mesh->getMesh(0)) {
+    if (mesh && mesh->getMesh(0)) {
         mesh->grab();
     } else {
         ReportOnce("cannot read mesh", path);

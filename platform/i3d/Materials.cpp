@@ -41,7 +41,7 @@ using namespace i3d;
 
 Handle I3D_LoadTexture(const char* file, int) {
     if (!Driver()) return 0;
-    std::string key = ResolvePath(file);
+    std::string key = AbsolutePath(ResolvePath(file));
     if (key.empty()) key = "missing:" + NormalisedPath(file);
     auto it = g_textureHandles.find(key);
     if (it != g_textureHandles.end()) return it->second;
