@@ -1,15 +1,117 @@
 #include "Engine.h"
 #include "Shell.h"
 #include "ShellGlobals.h"
+#include "Top10Screen.h"
 
-// Interim menu until the menu scene lands: an empty frame loop that ends when the window closes.
-void BuildMenuScene() { I3D_FreeAllEntities(); }
+// TODO(flight): until the flight lands, a click on the plane only hides the cursor and the menu is built
+// again. Switch to a plain include once src/game/Flight.h is in main.
+#if __has_include("Flight.h")
+#include "Flight.h"
+#define SKARVEL_HAVE_FLIGHT 1
+#endif
+
+namespace {
+constexpr int kCloseEvent = 15;
+constexpr int kLeftButton = 1;
+constexpr Colour kSkyColour = MakeColour(100, 100, 255, 0);
+constexpr Colour kShadowColour = MakeColour(128, 128, 128, 128);
+constexpr Colour kTextColour = MakeColour(255, 0, 0, 200);
+
+struct Offset {
+    float x, y;
+    Colour colour;
+};
+// Three grey copies (right, below, both) under the red text, which comes last.
+constexpr Offset kTitleCopies[] = {
+    {14.0f, -10.0f, kShadowColour},
+    {10.0f, -6.0f, kShadowColour},
+    {14.0f, -6.0f, kShadowColour},
+    {10.0f, -10.0f, kTextColour},
+};
+constexpr Offset kBannerCopies[] = {
+    {4.0f, 0.0f, kShadowColour},
+    {0.0f, 4.0f, kShadowColour},
+    {4.0f, 4.0f, kShadowColour},
+    {0.0f, 0.0f, kTextColour},
+};
+
+void StartFlight() {
+#ifdef SKARVEL_HAVE_FLIGHT
+    RunFlight();
+#endif
+}
+
+// The flame follows the pointer at a fifth of the frame rate; picking is the expensive part.
+void PointerPick() {
+    if (++Shell.PickCounter > 4) {
+        Shell.PickCounter = 0;
+        Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
+        Shell.PickPosition[0] = I3D_PickX();
+        Shell.PickPosition[1] = I3D_PickY();
+        Shell.PickPosition[2] = I3D_PickZ();
+        I3D_SetEntityPosition(Shell.PointerFlame, Shell.PickPosition[0], Shell.PickPosition[1],
+                              Shell.PickPosition[2]);
+    }
+}
+
+// Held, not pressed: every frame with the button down picks and acts again. The three tests look at the
+// same pick one after the other. A pick that hit nothing never counts as a hit on an object whose mesh
+// failed to load (both are 0).
+void Click() {
+    if (!I3D_IsKeyPressed(kLeftButton)) return;
+    Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
+    Handle picked = Shell.PickedEntity;
+    if (picked == 0) return;
+    if (picked == Shell.MenuPlane) {
+        I3D_ShowCursor(0);
+        StartFlight();
+        BuildMenuScene();
+    }
+    if (picked == Shell.MenuExitObject) Shell.QuitRequested = 1;
+    if (picked == Shell.MenuTop10Object) {
+        I3D_ShowCursor(1);
+        ShowTop10Screen();
+        BuildMenuScene();
+    }
+}
+
+// Stretched tall at first, it settles to its normal height after 90 frames and stays there.
+void DrawTitle() {
+    Shell.TitleShrink = Shell.TitleShrink + 0.1f;
+    Shell.TitleStretch = 10.0f - Shell.TitleShrink;
+    if (Shell.TitleStretch < 1.0f) Shell.TitleStretch = 1.0f;
+    for (const Offset& copy : kTitleCopies)
+        I3D_DrawText2DEx(Shell.MenuFont, copy.x, copy.y, 1.0f, Shell.TitleStretch, 0, "Skarvel 3D", copy.colour);
+}
+
+// Scrolls 3 pixels left per frame and comes back in from the right edge.
+void DrawBanner() {
+    Shell.BannerX = Shell.BannerX - 3;
+    Shell.BannerY = 550;
+    if (Shell.BannerX < -800) Shell.BannerX = 800;
+    Shell.BannerText = "Um das Spiel zu starten, klicken Sie auf das Flugzeug!";
+    for (const Offset& copy : kBannerCopies)
+        I3D_DrawText2DEx(Shell.MenuFont, float(Shell.BannerX) + copy.x, float(Shell.BannerY) + copy.y, 0.3f, 0.3f,
+                         0, Shell.BannerText, copy.colour);
+}
+}  // namespace
 
 void RunMainMenu() {
-    do {
+    for (;;) {
+        Shell.MouseX = I3D_GetMouseX();
+        Shell.MouseY = I3D_GetMouseY();
+        PointerPick();
+        Click();
+
         Shell.LastWindowEvent = I3D_WindowEvent();
-        I3D_BeginSceneEx(1, 1, MakeColour(100, 100, 255, 0));
+        I3D_BeginSceneEx(1, 1, kSkyColour);
         I3D_RenderScene();
+        I3D_DrawSprite2D(Shell.MenuLogo, 500.0f, 0.0f);
+        DrawTitle();
+        DrawBanner();
         I3D_EndScene();
-    } while (Shell.LastWindowEvent != 15);
+
+        // Tested only here, so the frame of the click or the close is always finished.
+        if (Shell.LastWindowEvent == kCloseEvent || Shell.QuitRequested == 1) break;
+    }
 }

@@ -72,3 +72,24 @@ TEST(EntryList, HasTheExactNamesInTableOrder) {
     EXPECT_EQ(size_t(EntrySlot::I3D_CompressTexture), 269u);
     EXPECT_EQ(size_t(EntrySlot::I3D_CreateContext), 185u);
 }
+
+#include <malloc.h>
+
+namespace {
+extern "C" int CountingMsgBox(const char16_t* title, const char16_t*, int) { return title[0]; }
+}  // namespace
+
+TEST(Forwarders, ManyCallsLeaveMemoryWhereItWas) {
+    engine_binding::EntryTable[size_t(EntrySlot::I3D_MsgBox)] = (void*)&CountingMsgBox;
+    engine_binding::EntryTable[size_t(EntrySlot::I3D_LoadMesh)] = (void*)&FakeLoadMesh;
+    std::string title = "Du hast 57 Punkte erziehlt";
+    std::string text(300, 'x');  // long enough to need heap blocks for both copies
+    I3D_MsgBox(title, text, 1);
+    I3D_LoadMesh(text, 0);
+    size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 1000000; ++i) {
+        I3D_MsgBox(title, text, 1);
+        I3D_LoadMesh(text, 0);
+    }
+    EXPECT_EQ(mallinfo2().uordblks, before);
+}

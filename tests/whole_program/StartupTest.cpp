@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+
+// The title as the engine receives it: UTF-16 with U+00B4 as its fourth character, logged as UTF-8.
+const char* const kTitle = "Tolm\u00B4s Skarvel3D  V. 1.2";
+
+TEST(Startup, OpensTheWindowThenSetsTheFrameLimitAndEndsWithExitCodeZeroOnClose) {
+    GameRun run;
+    run.EngineScript("frame 2 event 15\n");
+    GameResult result = run.Run();
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+
+    auto names = result.Names();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "I3D_CreateContext");
+    EXPECT_EQ(names[1], "I3D_SetFrameLimit");
+    auto context = result.Calls("I3D_CreateContext");
+    ASSERT_EQ(context.size(), 1u);
+    EXPECT_EQ(context[0].args, (std::vector<std::string>{"800", "600", "256", kTitle}));
+    EXPECT_EQ(result.Calls("I3D_SetFrameLimit")[0].args[0], "30");
+    // The loop ends at the end of the frame whose event was the close.
+    EXPECT_EQ(result.engine.back().name, "I3D_EndScene");
+    EXPECT_EQ(result.engine.back().frame, 2);
+}
+
+TEST(Startup, RunsTheSameWithoutTheHighScoreLibrary) {
+    GameRun run;  // no Data/ITop10.so
+    run.EngineScript("frame 0 event 15\n");
+    GameResult result = run.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    EXPECT_EQ(result.Calls("I3D_CreateContext").size(), 1u);
+}
+
+TEST(Startup, WithoutTheEngineSaysSoAndEndsWithExitCodeOne) {
+    GameRun run;
+    run.WithoutEngine();
+    GameResult result = run.Run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.stderrText.find("Data/I3DEngine.so"), std::string::npos) << result.stderrText;
+    EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1);
+}
