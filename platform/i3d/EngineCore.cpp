@@ -60,6 +60,7 @@ struct Core {
     bool modalBackgroundPending = false;         // the next no-clear frame shows it
 
     std::set<int> suppressedKeys;
+    int keyPollsInARow = 0;  // key queries since the last frame or window event
     bool pointerReset = true;
 
     std::map<std::string, video::ITexture*> textures;  // by resolved path
@@ -162,8 +163,9 @@ void Pace() {
         g.deadlineSet = true;
     }
     g.deadline += period;
-    // Far behind (a box, a long load): start afresh rather than rushing frames out to catch up.
-    if (g.deadline < now - period) g.deadline = now;
+    // A frame or two late: the next ones go out at once, so the game keeps its pace over the second. Far
+    // behind (a box, a long load): start afresh rather than rushing a burst of frames out.
+    if (g.deadline < now - std::chrono::milliseconds(250)) g.deadline = now;
     if (g.deadline > now) std::this_thread::sleep_until(g.deadline);
 }
 
@@ -254,6 +256,7 @@ video::ITexture* LoadTextureCached(const char* programPath) {
 void SetModalEventSink(std::function<bool(const SEvent&)> sink) { g.modalSink = std::move(sink); }
 
 bool PumpWindow() {
+    g.keyPollsInARow = 0;
     if (!g.device || g.closed) return false;
     if (!g.device->run()) MarkClosed();
     return !g.closed;
@@ -376,6 +379,7 @@ void BeginFrame(bool clearColour, bool clearDepth, uint32_t colour) {
 bool InFrame() { return g.inFrame && !g.closed; }
 
 void EndFrame() {
+    g.keyPollsInARow = 0;
     if (g.device && !g.closed && g.inFrame) {
         Present();
         g.inFrame = false;
@@ -413,6 +417,8 @@ bool SaveScreenshot(const char* path) {
 }
 
 bool KeyHeld(int virtualKey) {
+    // A loop that does nothing but wait for a key gets a breath between queries instead of a busy core.
+    if (++g.keyPollsInARow > 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool held = x11::IsVirtualKeyHeld(virtualKey);
     auto it = g.suppressedKeys.find(virtualKey);
     if (it != g.suppressedKeys.end()) {

@@ -88,10 +88,12 @@ Handle I3D_CreateSpotLight(float x, float y, float z, float radius, Colour colou
     scene::ILightSceneNode* light =
         smgr->addLightSceneNode(nullptr, core::vector3df(x, y, z), ColourF(colour), radius > 0 ? radius : 100.0f);
     light->setLightType(video::ELT_SPOT);
-    // Shines along its own +Z, the way the scene's default camera looks.
+    // Shines along its own +Z, the way the scene's default camera looks. The light keeps its strength over
+    // its radius: a falloff of 1/(distance/radius) would burn everything near it to white.
     video::SLight& data = light->getLightData();
     data.InnerCone = 10.0f;
     data.OuterCone = 30.0f;
+    data.Attenuation = core::vector3df(1.0f, 0.0f, 0.0f);
     return AddEntity(EntityKind::Light, light);
 }
 

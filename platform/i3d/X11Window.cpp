@@ -254,8 +254,23 @@ void WarpPointer(int x, int y) {
     XFlush(g_display);
 }
 
+static bool FocusAllowsPointer();
+
 bool MayTakePointer() {
     if (!Attached()) return false;
+    // The focus changes only at the player's hand: asking the server a few times a second is enough.
+    static bool lastAnswer = true;
+    static timespec lastAsked{};
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long sinceMs = (now.tv_sec - lastAsked.tv_sec) * 1000 + (now.tv_nsec - lastAsked.tv_nsec) / 1000000;
+    if (lastAsked.tv_sec != 0 && sinceMs < 200) return lastAnswer;
+    lastAsked = now;
+    lastAnswer = FocusAllowsPointer();
+    return lastAnswer;
+}
+
+static bool FocusAllowsPointer() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(g_display, &focus, &revert);
