@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
 
     if (I3D_CreateContext(800, 600, 256, u"Tunnel") != 1) return 1;
     const uint32_t fog = 0x008080FF;
-    const Handle camera = std::getenv("FIXED_CAMERA") ? I3D_CreateCamera() : I3D_CreateFPSCameraEx(100.0f, 0, 0, 0, 0);
+    const Handle camera = I3D_CreateFPSCameraEx(100.0f, 0, 0, 0, 0);
     I3D_SetCamera(camera);
     Handle textures[5];
     for (int t = 0; t < 5; ++t)
