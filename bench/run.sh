@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs every benchmark script in bench/ against a build dir. Usage: bench/run.sh [build dir]
+# Runs every benchmark: each bench/<name>/bench.sh, given the build folder.
 set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-for script in "$here"/*.sh; do
-  [ "$(basename "$script")" = run.sh ] && continue
-  echo "== $(basename "$script")"
-  "$script" "$build"
+status=0
+for script in "$here"/*/bench.sh; do
+  [ -x "$script" ] || continue
+  echo "=== $(basename "$(dirname "$script")")"
+  "$script" "$build" || status=1
 done
+exit $status

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The engine's frame rate on the flight's tunnel load against plain Irrlicht (uncapped), and its frame
-# pacing at the limit of 30. Usage: bench/engine_tunnel.sh [build dir]   (needs DISPLAY, or runs Xvfb)
+# pacing at the limit of 30.
+# usage: bench/engine/bench.sh [BUILD]   (needs DISPLAY, or starts Xvfb; ROUNDS, FRAMES to change the runs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-if [ -z "${DISPLAY:-}" ]; then exec "$here/../scripts/with-xvfb.sh" "$0" "$build"; fi
-bin=$build/bench
+build=$(cd "${1:-build}" && pwd)
+if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" "$0" "$build"; fi
+bin=$build/bench/engine
 rounds=${ROUNDS:-3}
 frames=${FRAMES:-600}
 

@@ -1,0 +1,48 @@
+// Where accepted entries are kept. Every entry is an insert, never an overwrite; the table is read as the
+// best entries, ties going to the earlier one. A backend is chosen by the --db location.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace top10 {
+
+struct NewEntry {
+    std::string nameUtf8;  // already checked and masked
+    int32_t points = 0;
+    int64_t receivedAt = 0;  // seconds since the Unix epoch
+    std::string nonce;
+    std::string address;  // the sender, for the operator
+};
+
+struct StoredEntry {
+    int64_t id = 0;  // rises with every insert: a smaller id is the earlier entry
+    std::string nameUtf8;
+    int32_t points = 0;
+    int64_t receivedAt = 0;
+};
+
+enum class AddOutcome { Added, Replay, Failed };
+
+class EntryStore {
+public:
+    virtual ~EntryStore() = default;
+    // Keeps the entries and their nonces in one durable transaction. An entry whose nonce was seen before
+    // is left out (Replay); if the transaction fails, nothing is kept and every outcome is Failed.
+    virtual std::vector<AddOutcome> AddEntries(const std::vector<NewEntry>& entries) = 0;
+    // Best first; among equal points the earlier entry first.
+    // Nothing when the store cannot be read.
+    virtual std::optional<std::vector<StoredEntry>> BestEntries(int count) = 0;
+    virtual int64_t CountEntries() = 0;
+    // Nonces older than this can no longer come back with a valid timestamp.
+    virtual void ForgetNoncesBefore(int64_t time) = 0;
+    virtual bool Healthy() = 0;
+};
+
+// "PATH" or "sqlite:PATH" opens (and creates) an SQLite database. Nothing, with a message in error, when
+// the location cannot be opened or names a backend this build lacks.
+std::unique_ptr<EntryStore> OpenEntryStore(const std::string& location, std::string& error);
+
+}  // namespace top10

@@ -1,0 +1,40 @@
+// Group commit: submissions that arrive while a transaction is being made durable wait together and go
+// into the next one, so a hundred clients cost a few disk flushes, not a hundred.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "EntryStore.h"
+
+namespace top10 {
+
+class EntryWriter {
+public:
+    // afterCommit runs on the writer's thread after every transaction that kept something.
+    EntryWriter(EntryStore& store, std::function<void()> afterCommit);
+    ~EntryWriter();
+    EntryWriter(const EntryWriter&) = delete;
+    EntryWriter& operator=(const EntryWriter&) = delete;
+
+    // Blocks until the entry is durable (Added), refused as a replay, or could not be kept (Failed).
+    AddOutcome Add(NewEntry entry);
+    // Writes what is queued, then refuses further entries.
+    void Stop();
+
+private:
+    struct Job;
+    void Run();
+
+    EntryStore& store_;
+    std::function<void()> afterCommit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace top10

@@ -1,0 +1,45 @@
+#include "Submission.h"
+
+#include "CodePage.h"
+#include "PlayerNameFilter.h"
+#include "Top10Wire.h"
+
+namespace top10 {
+namespace {
+Verdict Refuse(int status, const char* reason) {
+    Verdict v;
+    v.status = status;
+    v.reason = reason;
+    return v;
+}
+}  // namespace
+
+Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now) {
+    if (body.size() > kMaxEntryBodyBytes) return Refuse(413, kReasonTooLarge);
+    std::optional<SignedEntry> form = ParseEntryForm(body);
+    if (!form) return Refuse(400, kReasonBadRequest);
+    // Nothing of an unsigned entry is looked at further.
+    if (!SignatureMatches(key, *form)) return Refuse(403, kReasonBadSignature);
+    if (form->timestamp < now - kMaxClockSkewSeconds || form->timestamp > now + kMaxClockSkewSeconds)
+        return Refuse(403, kReasonBadTimestamp);
+
+    std::optional<std::string> name = Utf8ToWin1252(form->nameUtf8);
+    if (!name) return Refuse(422, kReasonNameInvalid);
+    switch (CheckName(*name)) {
+        case NameProblem::Empty: return Refuse(422, kReasonNameMissing);
+        case NameProblem::TooLong: return Refuse(422, kReasonNameTooLong);
+        case NameProblem::ControlCharacter: return Refuse(422, kReasonNameInvalid);
+        case NameProblem::None: break;
+    }
+    if (form->points < 0 || form->points > kMaxPoints) return Refuse(422, kReasonPointsInvalid);
+
+    Verdict v;
+    // A changed client cannot post the words the game masks.
+    v.entry.nameUtf8 = Win1252ToUtf8(FilterPlayerName(*name));
+    v.entry.points = int32_t(form->points);
+    v.entry.receivedAt = now;
+    v.entry.nonce = std::move(form->nonce);
+    return v;
+}
+
+}  // namespace top10

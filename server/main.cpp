@@ -1,0 +1,186 @@
+// top10d: the Skarvel 3D high-score service.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ServiceDefaults.h"
+#include "Top10Service.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: top10d --db LOCATION --key-file PATH [options]\n"
+    "  --listen HOST:PORT        address to serve (default %s; port 0 picks a free one)\n"
+    "  --db LOCATION             SQLite database file (created when missing), or sqlite:PATH\n"
+    "  --key-file PATH           file holding the signing key the game uses\n"
+    "  --init-key                create the key file with the game's key when it does not exist\n"
+    "  --rate-limit N            submissions per minute and address (default 10, 0 = no limit)\n"
+    "  --workers N               concurrent connections served (default 128)\n"
+    "  --trusted-proxy ADDRESS   take the client address from X-Forwarded-For on requests from ADDRESS\n";
+
+bool ParseListen(const std::string& text, top10::ServiceOptions& options) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string host = text.substr(0, colon), port = text.substr(colon + 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    int value = std::stoi(port);
+    if (value > 65535) return false;
+    options.host = host;
+    options.port = value;
+    return true;
+}
+
+bool ParseCount(const char* text, int& out) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 100000) return false;
+    out = int(value);
+    return true;
+}
+
+bool CreateKeyFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return errno == EEXIST;
+    std::string line = std::string(kTop10SigningKey) + "\n";
+    bool ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (ok) top10::LogLine("created key file " + path);
+    return ok;
+}
+
+bool ReadKeyFile(const std::string& path, std::string& key, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read key file " + path;
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    key = content.str();
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r' || key.back() == ' ')) key.pop_back();
+    if (key.empty() || key.size() > 1024 || key.find_first_of("\r\n") != std::string::npos) {
+        error = "key file " + path + " must hold the key on one line";
+        return false;
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0077))
+        top10::LogLine("warning: key file " + path + " is readable by other users");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Signals are taken by one thread of our own; every other thread, the server's included, blocks them.
+    // Blocked first of all, so that a stop request during start-up is not lost either.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    top10::ServiceOptions options;
+    ParseListen(kTop10DefaultListen, options);
+    std::string db, keyFile;
+    bool initKey = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            std::printf(kUsage, kTop10DefaultListen);
+            return 0;
+        } else if (arg == "--init-key") {
+            initKey = true;
+        } else if (!(v = value())) {
+            ok = false;
+        } else if (arg == "--listen") {
+            ok = ParseListen(v, options);
+        } else if (arg == "--db") {
+            db = v;
+        } else if (arg == "--key-file") {
+            keyFile = v;
+        } else if (arg == "--rate-limit") {
+            ok = ParseCount(v, options.submissionsPerMinute);
+        } else if (arg == "--workers") {
+            ok = ParseCount(v, options.workers) && options.workers > 0;
+        } else if (arg == "--trusted-proxy") {
+            options.trustedProxy = v;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "top10d: bad argument %s\n", arg.c_str());
+            std::fprintf(stderr, kUsage, kTop10DefaultListen);
+            return 2;
+        }
+    }
+    if (db.empty() || keyFile.empty()) {
+        std::fprintf(stderr, kUsage, kTop10DefaultListen);
+        return 2;
+    }
+
+    std::string error;
+    if (initKey && !CreateKeyFile(keyFile)) {
+        top10::LogLine("cannot create key file " + keyFile + ": " + std::strerror(errno));
+        return 1;
+    }
+    if (!ReadKeyFile(keyFile, options.key, error)) {
+        top10::LogLine(error);
+        return 1;
+    }
+
+    std::unique_ptr<top10::EntryStore> store = top10::OpenEntryStore(db, error);
+    if (!store) {
+        top10::LogLine(error);
+        return 1;
+    }
+    top10::Top10Service service(*store, options);
+    if (!service.Bind(error)) {
+        top10::LogLine(error);
+        return 1;
+    }
+    top10::LogLine("listening on " + options.host + ":" + std::to_string(service.Port()) + ", database " + db);
+    std::printf("listening %s:%d\n", options.host.c_str(), service.Port());
+    std::fflush(stdout);
+
+    std::atomic<bool> served{false};
+    std::thread signalThread([&] {
+        int received = 0;
+        while (sigwait(&signals, &received) == 0 && received == SIGHUP) {
+        }
+        if (served) return;
+        top10::LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        // Until the server has started, a stop could be missed; ask again until it ended.
+        while (!served) {
+            service.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    service.Serve();
+    served = true;
+    // Wake the signal thread if the server ended by itself.
+    if (signalThread.joinable()) {
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+    }
+    top10::LogLine("stopped");
+    return 0;
+}
