@@ -172,7 +172,7 @@ private:
 // Shows the box first, so that a screenshot of it can be taken, then acts.
 std::string WhenShown(const std::string& shot, const std::string& then) {
     std::string s = "sleep 0.7; xdotool mousemove --window $W 20 20; sleep 0.2; ";
-    if (!shot.empty()) s += "import -window $W -depth 8 ppm:" + ShotPath(shot + ".ppm").string() + "; ";
+    if (!shot.empty()) s += "sleep 0.5; import -window $W -depth 8 ppm:" + ShotPath(shot + ".ppm").string() + "; ";
     return s + then;
 }
 
