@@ -13,6 +13,19 @@ const core::aabbox3df kDefaultBox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
 const core::vector3df kDefaultDirection(0.0f, 0.005f, 0.0f);
 const core::dimension2df kDefaultSize(1.5f, 1.5f);
 
+// For a system whose image file is missing: a clear texel, so that it draws nothing rather than squares.
+video::ITexture* ClearTexture() {
+    static video::ITexture* clear = nullptr;
+    if (!clear) {
+        video::IVideoDriver* driver = Driver();
+        video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(1, 1));
+        image->setPixel(0, 0, video::SColor(0, 0, 0, 0));
+        clear = driver->addTexture("i3d:clear", image);
+        image->drop();
+    }
+    return clear;
+}
+
 Entity* FindSystem(Handle handle) {
     Entity* e = FindEntity(handle);
     return e && e->kind == EntityKind::Particles && e->emitter ? e : nullptr;
@@ -38,7 +51,8 @@ Handle I3D_CreateParticleSystem(float x, float y, float z, Handle texture) {
     system->setMaterialFlag(video::EMF_LIGHTING, false);
     system->setMaterialFlag(video::EMF_ZWRITE_ENABLE, false);
     system->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
-    if (video::ITexture* t = FindTexture(texture, nullptr)) system->setMaterialTexture(0, t);
+    video::ITexture* image = FindTexture(texture, nullptr);
+    system->setMaterialTexture(0, image ? image : ClearTexture());
     const int32_t handle = AddEntity(EntityKind::Particles, system);
     FindEntity(handle)->emitter = emitter;
     return handle;

@@ -151,6 +151,17 @@ TEST_F(Scene3D, MissingFilesGiveUsableHandlesThatDrawNothingAndOneMessageEach) {
     I3D_SetEntityParent(0, child);
     I3D_SetEntityPosition(child, 0, 0, 30);
     EXPECT_EQ(I3D_PickEntity(400, 300, 1), child);
+
+    // A particle system whose image is missing shows nothing, not bare squares.
+    I3D_EnableEntity(child, 0);
+    const Handle sparks = I3D_CreateParticleSystem(0, 0, 10, texture);
+    I3D_SetParticleSystemEmission(sparks, 200, 200);
+    I3D_SetParticleSystemParticleSize(sparks, 3, 3);
+    I3D_SetEntityMaterialType(sparks, 12);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < until) kit::Frame(kFog);
+    const kit::Image shot = kit::Screenshot();
+    EXPECT_EQ(shot.Count(kit::FromColour(kFog), 300, 200, 500, 400, 2), 200 * 200);
 }
 
 TEST_F(Scene3D, ChildFollowsItsParentsMovesAndTurnsKeepingItsOffset) {
@@ -222,7 +233,11 @@ TEST_F(Scene3D, FirstPersonCameraTurnsWithTheMouseAndNeverJumps) {
 }
 
 TEST_F(Scene3D, KeyStateIsReadAtTheMomentOfTheCall) {
-    ASSERT_EQ(kit::Run("xdotool keyup p Up Escape c 2>/dev/null; xdotool mouseup 1"), 0);
+    // Whatever happens, no key stays down for the tests that follow.
+    struct Release {
+        ~Release() { kit::Run("xdotool keyup p Up Down Escape c; xdotool mouseup 1"); }
+    } release;
+    ASSERT_EQ(kit::Run("xdotool keyup p Up Down Escape c; xdotool mouseup 1"), 0);
     EXPECT_EQ(I3D_IsKeyPressed(80), 0);
     struct Case {
         const char* xkey;

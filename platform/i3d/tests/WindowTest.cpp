@@ -95,6 +95,9 @@ TEST(Window, SoftwareRendererDrawsPicksAndReadsKeys) {
     EXPECT_TRUE(kit::Near(shot.At(10, 10), kit::FromColour(kSky))) << shot.At(10, 10);
     EXPECT_NE(I3D_PickEntity(400, 300, 1), 0);
     EXPECT_EQ(kit::NetWmName("Software"), "Software") << "the window was found and titled";
+    struct Release {
+        ~Release() { kit::Run("xdotool keyup Escape"); }
+    } release;
     ASSERT_EQ(kit::Run("xdotool keydown Escape"), 0);
     EXPECT_EQ(I3D_IsKeyPressed(27), 1);
     ASSERT_EQ(kit::Run("xdotool keyup Escape"), 0);
