@@ -410,8 +410,20 @@ bool SaveScreenshot(const char* path) {
     if (!driver || !path || !*path) return false;
     video::IImage* image = GrabImage();
     if (!image) return false;
+    // The format follows the name (.png, .bmp, .jpg, ...); any other name gets PNG.
     const std::string target = NormalisedPath(path);
-    const bool ok = driver->writeImageToFile(image, target.c_str());
+    video::IImageWriter* writer = nullptr;
+    for (u32 i = 0; i < driver->getImageWriterCount() && !writer; ++i)
+        if (driver->getImageWriter(i)->isAWriteableFileExtension(target.c_str())) writer = driver->getImageWriter(i);
+    for (u32 i = 0; i < driver->getImageWriterCount() && !writer; ++i)
+        if (driver->getImageWriter(i)->isAWriteableFileExtension("x.png")) writer = driver->getImageWriter(i);
+    bool ok = false;
+    if (writer) {
+        if (io::IWriteFile* file = g.device->getFileSystem()->createAndWriteFile(target.c_str())) {
+            ok = writer->writeImage(file, image);
+            file->drop();
+        }
+    }
     image->drop();
     return ok;
 }

@@ -58,13 +58,17 @@ TEST_F(Scene3D, RendersMeshesAndShowsTheFogColourWhereNothingStands) {
     EXPECT_TRUE(Near(shot.At(5, 5), kit::FromColour(kFog))) << shot.At(5, 5);
     EXPECT_TRUE(Near(shot.At(795, 595), kit::FromColour(kFog))) << shot.At(795, 595);
 
-    ASSERT_EQ(I3D_SaveScreenShot("shot.png"), 1);
-    std::ifstream png("shot.png", std::ios::binary);
-    char head[24] = {};
-    png.read(head, sizeof head);
-    EXPECT_EQ(std::string(head + 1, 3), "PNG");
-    EXPECT_EQ((uint8_t(head[18]) << 8) | uint8_t(head[19]), 800);
-    EXPECT_EQ((uint8_t(head[22]) << 8) | uint8_t(head[23]), 600);
+    // PNG by name, and for a name without a known image type.
+    for (const char* name : {"shot.png", "shot"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(I3D_SaveScreenShot(name), 1);
+        std::ifstream png(name, std::ios::binary);
+        char head[24] = {};
+        png.read(head, sizeof head);
+        EXPECT_EQ(std::string(head + 1, 3), "PNG");
+        EXPECT_EQ((uint8_t(head[18]) << 8) | uint8_t(head[19]), 800);
+        EXPECT_EQ((uint8_t(head[22]) << 8) | uint8_t(head[23]), 600);
+    }
 }
 
 TEST_F(Scene3D, PickFindsTheNearestVisibleMeshAndItsSurfacePoint) {
