@@ -345,6 +345,18 @@ TEST_F(Scene3D, HandlesAreNeverReusedAndStaleOnesDoNothing) {
     EXPECT_TRUE(Reddish(kit::Screenshot().At(400, 300)));
 }
 
+TEST_F(Scene3D, WaveMeshDrawsAndIsPicked) {
+    const Handle wave = I3D_CreateWaveMesh("Data\\BOX.x", 0.3f, 200.0f, 3.0f);
+    ASSERT_NE(wave, 0);
+    I3D_MoveEntity(wave, 0, 0, 10);
+    I3D_SetMaterialTexture(wave, 0, I3D_LoadTexture("Data\\Red.bmp", 0));
+    EXPECT_EQ(I3D_PickEntity(400, 300, 1), wave);
+    EXPECT_NEAR(I3D_PickZ(), 9.0f, 0.01f);
+    for (int i = 0; i < 5; ++i) kit::Frame(kFog);
+    const Rgb centre = kit::Screenshot().At(400, 300);
+    EXPECT_TRUE(Reddish(centre)) << centre;
+}
+
 TEST_F(Scene3D, WindowCarriesTheProgramsTitle) {
     EXPECT_EQ(kit::NetWmName(kTitleLatin1), "Tolm\xC2\xB4s Skarvel3D  V. 1.2");
 }
@@ -394,8 +406,9 @@ TEST_F(Scene3D, MenuLikeSceneWithTerrainParticlesAndRouteDraws) {
     I3D_MoveEntity(band, 0, 0, 0);
     I3D_SetEntityParent(plane, band);
     I3D_RotateEntity(plane, 0, 90, 0);
-    const float route[] = {-60, 0, 60, 30, 30, 50, 50, 20, 40};
+    float route[] = {-60, 0, 60, 30, 30, 50, 50, 20, 40};
     I3D_AddEntityFlyRouteAnimator(plane, route, 3, 0.15f, 5.0f);
+    std::fill(std::begin(route), std::end(route), 1e9f);  // the program frees the block at once
 
     // The plane is off along its route once a frame has run; the pick below the centre hits the terrain.
     kit::Frame(kFog);
@@ -405,6 +418,11 @@ TEST_F(Scene3D, MenuLikeSceneWithTerrainParticlesAndRouteDraws) {
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
     while (std::chrono::steady_clock::now() < until) kit::Frame(kFog);
+    // On the route: the tight spline swings wide of its points, but not to the freed block's values.
+    EXPECT_LT(std::abs(I3D_EntityX(plane)), 300.0f);
+    EXPECT_LT(std::abs(I3D_EntityY(plane)), 300.0f);
+    EXPECT_LT(std::abs(I3D_EntityZ(plane)), 300.0f);
+    EXPECT_GT(std::abs(I3D_EntityX(plane)) + std::abs(I3D_EntityZ(plane)), 10.0f) << "the plane left the origin";
     const kit::Image shot = kit::Screenshot("menu.bmp");
     const int fog = shot.Count(kit::FromColour(kFog), 300, 200, 500, 400, 6);
     EXPECT_LT(fog, 200 * 200) << "the flame at the centre draws";
