@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "ServiceDefaults.h"
 #include "Shell.h"
 #include "Top10Calls.h"
 
@@ -31,9 +32,9 @@ template <size_t N> std::string Rebuild(const StoredText<N>& stored) {
     return work;
 }
 
-constexpr auto kText1 = Store("http://127.0.0.1:47310/skarvel3d/top10.txt");
-constexpr auto kText2 = Store("http://127.0.0.1:47310/skarvel3d/entries");
-constexpr auto kText3 = Store("Sk3D-7f2a9c41e8b05d36-Tolm5");
+constexpr auto kText1 = Store(kTop10TableUrl);
+constexpr auto kText2 = Store(kTop10EntriesUrl);
+constexpr auto kText3 = Store(kTop10SigningKey);
 static_assert(kText1.codes.size() == 42 && kText2.codes.size() == 40 && kText3.codes.size() == 27);
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "Library.h"
 #include "Shell.h"
 #include "ShellGlobals.h"
+#include "Sound.h"
 #include "Top10Calls.h"
 
 ShellGlobals Shell;
@@ -27,6 +28,11 @@ void Startup() {
     I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");
     I3D_SetFrameLimit(30);
 
+    StartSound();
+    RegisterOggDecoder();
+    LoadSoundFile(1, "Data\\5.ogg");
+    PlaySoundNumber(1, 1);
+
     BuildMenuScene();
     Shell.BannerX = 800;
     RunMainMenu();
@@ -34,6 +40,7 @@ void Startup() {
 }
 
 void Shutdown() {
+    EndSound();
     CloseAllLibraries();
     std::exit(0);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "ServiceDefaults.h"
 
 // The title as the engine receives it: UTF-16 with U+00B4 as its fourth character, logged as UTF-8.
 const char* const kTitle = "Tolm\u00B4s Skarvel3D  V. 1.2";
@@ -44,4 +45,17 @@ TEST(Startup, WithoutTheEngineSaysSoAndEndsWithExitCodeOne) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.stderrText.find("Data/I3DEngine.so"), std::string::npos) << result.stderrText;
     EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1);
+}
+
+TEST(Startup, BuildsTheServiceTextsTheHighScoreLibraryNeeds) {
+    GameRun run;
+    run.Top10Script("download 0\n");
+    // Open the top-ten screen, leave it with Escape, close the window.
+    run.EngineScript("frame 1 pick @Data\\top10.x\nframe 1 hold 1\nframes 2-3 hold 27\nframe 6 event 15\n");
+    GameResult result = run.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    auto downloads = result.Top10Calls("ITop10_DownloadInternet");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].args[0], kTop10TableUrl);
+    EXPECT_EQ(std::string(kTop10TableUrl).size(), 42u);
 }

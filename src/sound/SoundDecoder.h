@@ -1,0 +1,24 @@
+// Decoders turn compressed sound data into interleaved signed 16-bit little-endian samples.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct SoundDecoder {
+    // Gives an instance reading the data (which must outlive it), or null when the data is not its kind.
+    void* (*Open)(const void* data, std::size_t size);
+    // Decodes up to `bytes` bytes into destination; gives the bytes produced.
+    std::size_t (*Decode)(void* instance, void* destination, std::size_t bytes);
+    int (*Channels)(void* instance);
+    // Samples per channel of the whole stream.
+    std::int64_t (*Length)(void* instance);
+    // Samples per second.
+    long (*Rate)(void* instance);
+    void (*Close)(void* instance);
+};
+
+const SoundDecoder& OggVorbisDecoder();
+
+// The registered decoders, in registration order.
+std::size_t SoundDecoderCount();
+const SoundDecoder& SoundDecoderAt(std::size_t index);
+void AddSoundDecoder(const SoundDecoder& decoder);
