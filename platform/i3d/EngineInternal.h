@@ -21,7 +21,8 @@ int FramesPerSecond();
 // Writes the frame being drawn, or outside a frame the last one shown, as an image file (PNG by name).
 bool SaveScreenshot(const char* path);
 
-// Key state now, as the program sees it (keys held since a box are not reported until released).
+// Key state now, as the program sees it: held now, or pressed and let go since the program last asked
+// (a click shorter than a frame). Keys held since a box are not reported until released.
 bool KeyHeld(int virtualKey);
 
 // True once after ResetPointerAfterModal or a cursor change: the first-person camera then re-centres the

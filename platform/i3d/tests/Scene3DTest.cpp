@@ -239,7 +239,7 @@ TEST_F(Scene3D, FirstPersonCameraTurnsWithTheMouseAndNeverJumps) {
 TEST_F(Scene3D, KeyStateIsReadAtTheMomentOfTheCall) {
     // Whatever happens, no key stays down for the tests that follow.
     struct Release {
-        ~Release() { kit::Run("xdotool keyup p Up Down Escape c; xdotool mouseup 1"); }
+        ~Release() { kit::Run("xdotool keyup p q Up Down Escape c; xdotool mouseup 1; xdotool mouseup 3"); }
     } release;
     ASSERT_EQ(kit::Run("xdotool keyup p Up Down Escape c; xdotool mouseup 1"), 0);
     EXPECT_EQ(I3D_IsKeyPressed(80), 0);
@@ -261,6 +261,36 @@ TEST_F(Scene3D, KeyStateIsReadAtTheMomentOfTheCall) {
     EXPECT_EQ(I3D_IsKeyPressed(1), 1);
     ASSERT_EQ(kit::Run("xdotool mouseup 1"), 0);
     EXPECT_EQ(I3D_IsKeyPressed(1), 0);
+
+    // A click or key stroke quicker than a frame counts once, when the frame's events have come in.
+    for (const Case& c : {Case{"click 3", 2}, Case{"key q", 81}}) {
+        SCOPED_TRACE(c.xkey);
+        ASSERT_EQ(kit::Run(std::string("xdotool ") + c.xkey), 0);
+        EXPECT_EQ(I3D_IsKeyPressed(c.vk), 0) << "not held, and not yet seen";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int seen = 0;
+        while (!seen && std::chrono::steady_clock::now() < until) {
+            I3D_WindowEvent();
+            seen = I3D_IsKeyPressed(c.vk);
+        }
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(I3D_IsKeyPressed(c.vk), 0) << "once";
+    }
+
+    // A press the program saw held is not reported again once let go: a quick tap of P must not end the
+    // pause it starts.
+    auto pump = [] {
+        for (int i = 0; i < 5; ++i) {
+            I3D_WindowEvent();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    ASSERT_EQ(kit::Run("xdotool keydown p"), 0);
+    EXPECT_EQ(I3D_IsKeyPressed(80), 1);
+    pump();
+    ASSERT_EQ(kit::Run("xdotool keyup p"), 0);
+    pump();
+    EXPECT_EQ(I3D_IsKeyPressed(80), 0);
     EXPECT_EQ(I3D_IsKeyPressed(0), 0);
     EXPECT_EQ(I3D_IsKeyPressed(100000), 0);
     EXPECT_EQ(I3D_IsKeyPressed(-5), 0);
