@@ -1,5 +1,6 @@
 // The tunnel load through the engine library, as the flight draws it: 1029 quads sent one by one every
 // frame, fogged, with the head light. Usage: engine_tunnel uncapped FRAMES | paced FRAMES LIMIT
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,14 @@
 
 #include "EngineExports.h"
 #include "TunnelModel.h"
+
+// CPU seconds of this process so far, the renderer's threads included: steadier than frame rates on a
+// machine that is busy with other work.
+static double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "uncapped";
@@ -42,7 +51,9 @@ int main(int argc, char** argv) {
     std::vector<double> presents;
     std::vector<int> reported;
     const auto start = std::chrono::steady_clock::now();
+    double cpuStart = 0;
     for (int f = 0; f < frames; ++f) {
+        if (f == 1) cpuStart = CpuSeconds();
         reported.push_back(I3D_GetFPS());
         I3D_WindowEvent();
         I3D_BeginSceneEx(1, 1, fog);
@@ -56,6 +67,7 @@ int main(int argc, char** argv) {
         I3D_EndScene();
         presents.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    const double cpuMsPerFrame = (CpuSeconds() - cpuStart) * 1000.0 / (frames - 1);
     if (const char* shot = std::getenv("TUNNEL_SHOT")) I3D_SaveScreenShot(shot);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
@@ -63,7 +75,7 @@ int main(int argc, char** argv) {
     const double seconds = presents.back() - presents.front();
     const double fps = (presents.size() - 1) / seconds;
     if (mode != "paced") {
-        std::printf("engine_fps %.1f\n", fps);
+        std::printf("engine_fps %.1f cpu_ms_per_frame %.2f\n", fps, cpuMsPerFrame);
         return 0;
     }
     std::vector<double> intervals;

@@ -1,6 +1,7 @@
 // The same tunnel drawn by a plain Irrlicht program: one mesh buffer per texture, the same light, fog,
 // camera and window. The yardstick for the engine's tunnel frames. Usage: plain_tunnel FRAMES
 #include <irrlicht.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,14 @@
 #include "TunnelModel.h"
 
 using namespace irr;
+
+// CPU seconds of this process so far, the renderer's threads included: steadier than frame rates on a
+// machine that is busy with other work.
+static double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
@@ -75,16 +84,20 @@ int main(int argc, char** argv) {
     node->setAutomaticCulling(scene::EAC_OFF);
     mesh->drop();
 
-    double first = 0, last = 0;
+    double first = 0, last = 0, cpuStart = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames && device->run(); ++f) {
         driver->beginScene(true, true, fog);
         smgr->drawAll();
         driver->endScene();
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (f == 0) first = now;
+        if (f == 0) {
+            first = now;
+            cpuStart = CpuSeconds();
+        }
         last = now;
     }
+    const double cpuMsPerFrame = (CpuSeconds() - cpuStart) * 1000.0 / (frames - 1);
     if (const char* shot = std::getenv("TUNNEL_SHOT")) {
         video::IImage* image = driver->createScreenShot();
         if (image) {
@@ -95,6 +108,6 @@ int main(int argc, char** argv) {
     device->drop();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
-    std::printf("plain_fps %.1f\n", (frames - 1) / (last - first));
+    std::printf("plain_fps %.1f cpu_ms_per_frame %.2f\n", (frames - 1) / (last - first), cpuMsPerFrame);
     return 0;
 }

@@ -12,17 +12,24 @@ frames=${FRAMES:-600}
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-engine=(); plain=()
+# Frames per second, and the CPU time of each program per frame (its renderer threads included), which
+# other work on the machine disturbs less. The programs take turns, so both see the same conditions.
+engine=(); plain=(); engine_cpu=(); plain_cpu=()
 for _ in $(seq "$rounds"); do
-  engine+=("$("$bin/engine_tunnel" uncapped "$frames" | awk '/engine_fps/ {print $2}')")
-  plain+=("$("$bin/plain_tunnel" "$frames" | awk '/plain_fps/ {print $2}')")
+  read -r _ fps _ cpu < <("$bin/engine_tunnel" uncapped "$frames")
+  engine+=("$fps"); engine_cpu+=("$cpu")
+  read -r _ fps _ cpu < <("$bin/plain_tunnel" "$frames")
+  plain+=("$fps"); plain_cpu+=("$cpu")
 done
 e=$(printf '%s\n' "${engine[@]}" | median)
 p=$(printf '%s\n' "${plain[@]}" | median)
+ec=$(printf '%s\n' "${engine_cpu[@]}" | median)
+pc=$(printf '%s\n' "${plain_cpu[@]}" | median)
 echo "tunnel (1029 quads, 800x600, uncapped, median of $rounds runs of $frames frames)"
-echo "  engine:        ${engine[*]} -> $e fps"
-echo "  plain Irrlicht: ${plain[*]} -> $p fps"
-awk -v e="$e" -v p="$p" 'BEGIN { printf "  engine / plain = %.3f (goal >= 0.90)\n", e / p }'
+echo "  engine:         ${engine[*]} -> $e fps;  CPU ms/frame ${engine_cpu[*]} -> $ec"
+echo "  plain Irrlicht: ${plain[*]} -> $p fps;  CPU ms/frame ${plain_cpu[*]} -> $pc"
+awk -v e="$e" -v p="$p" -v ec="$ec" -v pc="$pc" \
+  'BEGIN { printf "  engine / plain: frame rate %.3f, CPU per frame %.3f (goal: rate >= 0.90)\n", e / p, ec / pc }'
 
 echo "frame pacing (limit 30, 600 frames)"
 "$bin/engine_tunnel" paced 600 30 | sed 's/^/  /'
