@@ -1,10 +1,15 @@
 // The same tunnel drawn by a plain Irrlicht program: one mesh buffer per texture, the same light, fog,
-// camera and window. The yardstick for the engine's tunnel frames. Usage: plain_tunnel FRAMES
+// camera and window. The yardstick for the engine's tunnel frames. Usage: plain_tunnel FRAMES [LIMIT]
+// With a limit it paces itself on absolute deadlines and reports the frame intervals, the yardstick for
+// the engine's pacing on this machine as it is.
 #include <irrlicht.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,7 @@ static double CpuSeconds() {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    const int limit = argc > 2 ? std::atoi(argv[2]) : 0;
     const auto dir = std::filesystem::temp_directory_path() / ("plain-tunnel-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "Data");
     std::filesystem::current_path(dir);
@@ -85,12 +91,19 @@ int main(int argc, char** argv) {
     mesh->drop();
 
     double first = 0, last = 0, cpuStart = 0;
+    std::vector<double> intervals;
     const auto start = std::chrono::steady_clock::now();
+    auto deadline = start;
     for (int f = 0; f < frames && device->run(); ++f) {
         driver->beginScene(true, true, fog);
         smgr->drawAll();
         driver->endScene();
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (f > 0) intervals.push_back((now - last) * 1000.0);
+        if (limit > 0) {
+            deadline += std::chrono::microseconds(1000000 / limit);
+            std::this_thread::sleep_until(deadline);
+        }
         if (f == 0) {
             first = now;
             cpuStart = CpuSeconds();
@@ -108,6 +121,13 @@ int main(int argc, char** argv) {
     device->drop();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
+    if (limit > 0) {
+        std::sort(intervals.begin(), intervals.end());
+        auto pct = [&](double p) { return intervals[std::min(intervals.size() - 1, size_t(p * intervals.size()))]; };
+        std::printf("limit %d frames %d mean_fps %.2f p50_ms %.2f p99_ms %.2f max_ms %.2f\n", limit, frames,
+                    (frames - 1) / (last - first), pct(0.50), pct(0.99), intervals.back());
+        return 0;
+    }
     std::printf("plain_fps %.1f cpu_ms_per_frame %.2f\n", (frames - 1) / (last - first), cpuMsPerFrame);
     return 0;
 }
