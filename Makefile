@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure play check bench install package clean
+.PHONY: all deps configure play check bench install package package-test clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,6 +33,11 @@ install: all
 package: deps
 	$(MAKE) all
 	cd $(BUILD) && cpack -G DEB
+
+# Installs the packages on this machine, checks them and removes them again.
+package-test: deps
+	$(MAKE) all
+	./scripts/with-xvfb.sh ./packaging/tests/package-test.sh $(BUILD) $(BUILD)/tests/close_window
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "RateLimiter.h"
+
 namespace top10 {
 
 struct NewEntry {
@@ -39,10 +41,17 @@ public:
     // Nonces older than this can no longer come back with a valid timestamp.
     virtual void ForgetNoncesBefore(int64_t time) = 0;
     virtual bool Healthy() = 0;
+    // The submission limit per address. A store that several instances share counts there, so that the
+    // limit holds whichever instance a player reaches; by default each process counts for itself.
+    virtual std::unique_ptr<RateLimiter> MakeRateLimiter(int perMinute);
 };
 
-// "PATH" or "sqlite:PATH" opens (and creates) an SQLite database. Nothing, with a message in error, when
-// the location cannot be opened or names a backend this build lacks.
+// "PATH" or "sqlite:PATH" opens (and creates) an SQLite database; "postgresql://..." (or "postgres://...",
+// a libpq connection URI) opens a PostgreSQL database that several instances may share, creating the
+// tables when they are missing. Nothing, with a message in error, when the location cannot be opened.
 std::unique_ptr<EntryStore> OpenEntryStore(const std::string& location, std::string& error);
+
+// The location as it may be logged: a password in it is replaced by "***".
+std::string LocationForLog(const std::string& location);
 
 }  // namespace top10

@@ -5,7 +5,7 @@ namespace {
 constexpr auto kWindow = std::chrono::seconds(60);
 }
 
-bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
+bool LocalRateLimiter::Allow(const std::string& address, Clock::time_point now) {
     if (perMinute_ <= 0) return true;
     std::lock_guard lock(mutex_);
     if (++callsSinceSweep_ >= 4096) ForgetIdle(now);
@@ -17,7 +17,7 @@ bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
 }
 
 // Keeps the map from growing with every address ever seen.
-void RateLimiter::ForgetIdle(Clock::time_point now) {
+void LocalRateLimiter::ForgetIdle(Clock::time_point now) {
     callsSinceSweep_ = 0;
     for (auto it = recent_.begin(); it != recent_.end();) {
         if (it->second.empty() || now - it->second.back() >= kWindow)

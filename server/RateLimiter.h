@@ -10,11 +10,19 @@ namespace top10 {
 
 class RateLimiter {
 public:
+    virtual ~RateLimiter() = default;
+    // True, and counted, when the address is still within its limit; a refused attempt is not counted.
+    virtual bool Allow(const std::string& address) = 0;
+};
+
+// Counts in this process's memory: right for a service that runs as one instance.
+class LocalRateLimiter final : public RateLimiter {
+public:
     using Clock = std::chrono::steady_clock;
     // 0 turns the limit off.
-    explicit RateLimiter(int perMinute) : perMinute_(perMinute) {}
-    // True, and counted, when the address is still within its limit; a refused attempt is not counted.
-    bool Allow(const std::string& address, Clock::time_point now = Clock::now());
+    explicit LocalRateLimiter(int perMinute) : perMinute_(perMinute) {}
+    bool Allow(const std::string& address) override { return Allow(address, Clock::now()); }
+    bool Allow(const std::string& address, Clock::time_point now);
 
 private:
     void ForgetIdle(Clock::time_point now);

@@ -172,17 +172,4 @@ bool SqliteEntryStore::Healthy() {
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
-std::unique_ptr<EntryStore> OpenEntryStore(const std::string& location, std::string& error) {
-    if (location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0) {
-        error = "this build has no PostgreSQL backend";
-        return nullptr;
-    }
-    std::string path = location.rfind("sqlite:", 0) == 0 ? location.substr(7) : location;
-    if (path.empty()) {
-        error = "no database path given";
-        return nullptr;
-    }
-    return SqliteEntryStore::Open(path, error);
-}
-
 }  // namespace top10

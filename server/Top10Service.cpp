@@ -79,12 +79,12 @@ thread_local bool requestStarted = false;
 
 struct Top10Service::Impl {
     Impl(EntryStore& s, ServiceOptions o)
-        : store(s), options(std::move(o)), limiter(options.submissionsPerMinute),
+        : store(s), options(std::move(o)), limiter(store.MakeRateLimiter(options.submissionsPerMinute)),
           writer(store, [this] { DropTable(); }) {}
 
     EntryStore& store;
     ServiceOptions options;
-    RateLimiter limiter;
+    std::unique_ptr<RateLimiter> limiter;
     EntryWriter writer;
     httplib::Server server;
     std::atomic<int> listenSocket{-1};
@@ -147,7 +147,7 @@ struct Top10Service::Impl {
 
     void TakeEntry(const httplib::Request& req, httplib::Response& res) {
         const std::string address = ClientAddress(req);
-        if (!limiter.Allow(address)) return Reply(res, 429, kReasonTooMany);
+        if (!limiter->Allow(address)) return Reply(res, 429, kReasonTooMany);
         Verdict verdict = CheckSubmission(req.body, options.key, int64_t(std::time(nullptr)));
         if (!verdict.Accepted()) return Reply(res, verdict.status, verdict.reason);
         verdict.entry.address = address;

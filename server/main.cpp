@@ -22,7 +22,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: top10d --db LOCATION --key-file PATH [options]\n"
     "  --listen HOST:PORT        address to serve (default %s; port 0 picks a free one)\n"
-    "  --db LOCATION             SQLite database file (created when missing), or sqlite:PATH\n"
+    "  --db LOCATION             SQLite database file (created when missing), or sqlite:PATH, or a\n"
+    "                            postgresql://USER@HOST:PORT/DATABASE shared by several instances\n"
     "  --key-file PATH           file holding the signing key the game uses\n"
     "  --init-key                create the key file with the game's key when it does not exist\n"
     "  --rate-limit N            submissions per minute and address (default 10, 0 = no limit)\n"
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
         top10::LogLine(error);
         return 1;
     }
-    top10::LogLine("listening on " + options.host + ":" + std::to_string(service.Port()) + ", database " + db);
+    top10::LogLine("listening on " + options.host + ":" + std::to_string(service.Port()) + ", database " +
+                   top10::LocationForLog(db));
     std::printf("listening %s:%d\n", options.host.c_str(), service.Port());
     std::fflush(stdout);
 

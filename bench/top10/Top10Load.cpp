@@ -1,6 +1,8 @@
 // Load client for top10d.
-//   top10_load submit URL CLIENTS PER_CLIENT   signed entries, one keep-alive connection per client;
-//                                              prints throughput and latency percentiles
+//   top10_load submit URL[,URL...] CLIENTS PER_CLIENT
+//                                              signed entries, one keep-alive connection per client, the
+//                                              clients spread evenly over the URLs (instances of one
+//                                              service); prints throughput and latency percentiles
 //   top10_load get URL PATH                    prints the body of one GET
 #include <httplib.h>
 
@@ -45,13 +47,14 @@ double Percentile(std::vector<double>& sorted, double p) {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
-int Submit(const Target& target, int clients, int perClient) {
+int Submit(const std::vector<Target>& targets, int clients, int perClient) {
     std::vector<std::vector<double>> latencies{size_t(clients)};
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     auto start = Clock::now();
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
+            const Target& target = targets[size_t(c) % targets.size()];
             httplib::Client client(target.host, target.port);
             client.set_keep_alive(true);
             client.set_read_timeout(30);
@@ -76,8 +79,8 @@ int Submit(const Target& target, int clients, int perClient) {
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    std::printf("submissions %zu clients %d failed %d seconds %.2f per_second %.0f\n", all.size(), clients,
-                failures.load(), seconds, double(all.size()) / seconds);
+    std::printf("submissions %zu clients %d instances %zu failed %d seconds %.2f per_second %.0f\n", all.size(),
+                clients, targets.size(), failures.load(), seconds, double(all.size()) / seconds);
     std::printf("latency_ms p50 %.2f p90 %.2f p99 %.2f max %.2f\n", Percentile(all, 50), Percentile(all, 90),
                 Percentile(all, 99), all.empty() ? 0.0 : all.back());
     return failures == 0 ? 0 : 1;
@@ -88,8 +91,20 @@ int Submit(const Target& target, int clients, int perClient) {
 int main(int argc, char** argv) {
     Target target;
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "submit" && argc == 5 && ParseUrl(argv[2], target))
-        return Submit(target, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "submit" && argc == 5) {
+        std::vector<Target> targets;
+        std::string urls = argv[2];
+        for (size_t start = 0; start <= urls.size();) {
+            size_t comma = std::min(urls.find(',', start), urls.size());
+            if (!ParseUrl(urls.substr(start, comma - start), target)) {
+                targets.clear();
+                break;
+            }
+            targets.push_back(target);
+            start = comma + 1;
+        }
+        if (!targets.empty()) return Submit(targets, std::atoi(argv[3]), std::atoi(argv[4]));
+    }
     if (mode == "get" && argc == 4 && ParseUrl(argv[2], target)) {
         httplib::Client client(target.host, target.port);
         auto res = client.Get(argv[3]);
@@ -97,6 +112,6 @@ int main(int argc, char** argv) {
         std::fwrite(res->body.data(), 1, res->body.size(), stdout);
         return 0;
     }
-    std::fprintf(stderr, "usage: top10_load submit URL CLIENTS PER_CLIENT | top10_load get URL PATH\n");
+    std::fprintf(stderr, "usage: top10_load submit URL[,URL...] CLIENTS PER_CLIENT | top10_load get URL PATH\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "ServiceProcess.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -31,7 +32,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-ServiceProcess::ServiceProcess(const std::filesystem::path& folder) : folder_(folder) {}
+ServiceProcess::ServiceProcess(const std::filesystem::path& folder, std::string database)
+    : folder_(folder), database_(std::move(database)) {}
 
 ServiceProcess::~ServiceProcess() {
     if (pid_ > 0) KillHard();
@@ -41,7 +43,7 @@ bool ServiceProcess::Start(std::vector<std::string> extraArguments) {
     if (!std::filesystem::exists(KeyFile())) std::ofstream(KeyFile()) << kTop10SigningKey << "\n";
     std::filesystem::permissions(KeyFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-    std::vector<std::string> args = {TOP10D_PATH, "--listen", "127.0.0.1:0", "--db", Database().string(),
+    std::vector<std::string> args = {TOP10D_PATH, "--listen", "127.0.0.1:0", "--db", Database(),
                                      "--key-file", KeyFile().string()};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     int out[2];
@@ -110,7 +112,26 @@ void ServiceProcess::KillHard() {
     pid_ = -1;
 }
 
-std::vector<StoredRow> ReadStoredRows(const std::filesystem::path& database) {
+namespace {
+
+bool IsPostgres(const std::string& database) { return database.rfind("postgresql://", 0) == 0; }
+
+std::vector<StoredRow> ReadPostgresRows(const std::string& uri) {
+    std::vector<StoredRow> rows;
+    PGconn* conn = PQconnectdb(uri.c_str());
+    PGresult* result = PQexec(conn, "SELECT name, points FROM entries ORDER BY id");
+    if (PQresultStatus(result) == PGRES_TUPLES_OK)
+        for (int row = 0; row < PQntuples(result); ++row)
+            rows.push_back({PQgetvalue(result, row, 0), std::atoi(PQgetvalue(result, row, 1))});
+    PQclear(result);
+    PQfinish(conn);
+    return rows;
+}
+
+}  // namespace
+
+std::vector<StoredRow> ReadStoredRows(const std::string& database) {
+    if (IsPostgres(database)) return ReadPostgresRows(database);
     std::vector<StoredRow> rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -126,8 +147,17 @@ std::vector<StoredRow> ReadStoredRows(const std::filesystem::path& database) {
     return rows;
 }
 
-std::string IntegrityCheck(const std::filesystem::path& database) {
+std::string IntegrityCheck(const std::string& database) {
     std::string result = "cannot open";
+    if (IsPostgres(database)) {
+        // The server keeps its own files sound; what matters is that the entries read back whole.
+        PGconn* conn = PQconnectdb(database.c_str());
+        PGresult* check = PQexec(conn, "SELECT count(*) FROM entries");
+        if (PQresultStatus(check) == PGRES_TUPLES_OK) result = "ok";
+        PQclear(check);
+        PQfinish(conn);
+        return result;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* query = nullptr;

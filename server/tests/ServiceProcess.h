@@ -1,4 +1,5 @@
-// Runs the real top10d for a test: a private folder with database and key file, a free loopback port.
+// Runs the real top10d for a test: a private folder with key file and log, a free loopback port, and its
+// database in that folder or at a given location (a PostgreSQL URI).
 #pragma once
 #include <sys/types.h>
 
@@ -23,7 +24,8 @@ private:
 
 class ServiceProcess {
 public:
-    explicit ServiceProcess(const std::filesystem::path& folder);
+    // database: empty for an SQLite file in the folder.
+    explicit ServiceProcess(const std::filesystem::path& folder, std::string database = "");
     ~ServiceProcess();
 
     // Starts top10d with --listen 127.0.0.1:0 and waits until it listens. The key file is written with the
@@ -31,7 +33,7 @@ public:
     bool Start(std::vector<std::string> extraArguments = {});
     int Port() const { return port_; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::filesystem::path Database() const { return folder_ / "top10.db"; }
+    std::string Database() const { return database_.empty() ? (folder_ / "top10.db").string() : database_; }
     std::filesystem::path KeyFile() const { return folder_ / "top10.key"; }
     std::string Log() const;
 
@@ -41,18 +43,20 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::string database_;
     pid_t pid_ = -1;
     int port_ = 0;
 };
 
-// Entries stored in an SQLite file, read directly: (name, points) in insertion order.
+// Entries as stored, read directly from the database (an SQLite file or a PostgreSQL URI): (name, points)
+// in insertion order.
 struct StoredRow {
     std::string name;
     int points;
     bool operator==(const StoredRow&) const = default;
 };
-std::vector<StoredRow> ReadStoredRows(const std::filesystem::path& database);
-// "ok" for a sound database file.
-std::string IntegrityCheck(const std::filesystem::path& database);
+std::vector<StoredRow> ReadStoredRows(const std::string& database);
+// "ok" for a sound database.
+std::string IntegrityCheck(const std::string& database);
 
 }  // namespace top10test

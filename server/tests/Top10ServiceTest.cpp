@@ -1,4 +1,4 @@
-// The service through its real HTTP server on loopback.
+// The service through its real HTTP server on loopback, on each storage backend.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,12 +9,14 @@
 #include <set>
 #include <thread>
 
+#include "PostgresServer.h"
 #include "ServiceDefaults.h"
 #include "ServiceProcess.h"
 #include "Top10Wire.h"
 
 namespace {
 
+using top10test::Backend;
 using top10test::ServiceProcess;
 using top10test::StoredRow;
 using top10test::TempDir;
@@ -46,20 +48,34 @@ std::string TableText(httplib::Client& client) {
     return res && res->status == 200 ? res->body : "<no table>";
 }
 
-class Top10Service : public testing::Test {
+class Top10Service : public testing::TestWithParam<Backend> {
 protected:
+    void SetUp() override {
+        std::string skip, error;
+        std::string database = top10test::FreshDatabase(GetParam(), dir.Path(), skip, error);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        ASSERT_FALSE(database.empty()) << error;
+        service = std::make_unique<ServiceProcess>(dir.Path(), database);
+    }
+
     void StartService(std::vector<std::string> args = {"--rate-limit", "0"}) {
-        ASSERT_TRUE(service.Start(args)) << service.Log();
-        client = std::make_unique<httplib::Client>("127.0.0.1", service.Port());
+        ASSERT_TRUE(service->Start(args)) << service->Log();
+        client = std::make_unique<httplib::Client>("127.0.0.1", service->Port());
         client->set_read_timeout(10);
     }
 
     TempDir dir;
-    ServiceProcess service{dir.Path()};
+    std::unique_ptr<ServiceProcess> service;
     std::unique_ptr<httplib::Client> client;
 };
 
-TEST_F(Top10Service, TableListsTheTenBestBestFirstWithTiesToTheEarlierEntry) {
+std::string BackendName(const testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::SQLite ? "sqlite" : "postgresql";
+}
+INSTANTIATE_TEST_SUITE_P(SQLite, Top10Service, testing::Values(Backend::SQLite), BackendName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, Top10Service, testing::Values(Backend::PostgreSQL), BackendName);
+
+TEST_P(Top10Service, TableListsTheTenBestBestFirstWithTiesToTheEarlierEntry) {
     StartService();
     const std::pair<const char*, int> sent[] = {
         {"Anna", 50}, {"Bert", 70}, {"Cora", 50}, {"Dirk", 90}, {"Emil", 10}, {"Finn", 70},
@@ -76,14 +92,14 @@ TEST_F(Top10Service, TableListsTheTenBestBestFirstWithTiesToTheEarlierEntry) {
               "s\n10\tEmil\n");
 
     // One log line per request, none lost or merged.
-    service.Terminate();
-    const std::string log = service.Log();
+    service->Terminate();
+    const std::string log = service->Log();
     size_t posts = 0;
     for (size_t at = 0; (at = log.find("POST /skarvel3d/entries 201", at)) != std::string::npos; ++at) ++posts;
     EXPECT_EQ(posts, std::size(sent));
 }
 
-TEST_F(Top10Service, NamesAreStoredMaskedAndServedAsUtf8) {
+TEST_P(Top10Service, NamesAreStoredMaskedAndServedAsUtf8) {
     StartService();
     ASSERT_EQ(Post(*client, SignedBody("M\xC3\xBCller", 30)).status, 201);
     // A client that skips the game's filter gets the same masking.
@@ -91,14 +107,14 @@ TEST_F(Top10Service, NamesAreStoredMaskedAndServedAsUtf8) {
     EXPECT_EQ(TableText(*client), "30\tM\xC3\xBCller\n20\t****** \xC3\x84rger\n");
 }
 
-TEST_F(Top10Service, HundredConcurrentClientsLoseNoneOfTwoThousandEntries) {
+TEST_P(Top10Service, HundredConcurrentClientsLoseNoneOfTwoThousandEntries) {
     StartService();
     constexpr int kClients = 100, kEach = 20;
     std::atomic<int> accepted{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
-            httplib::Client mine("127.0.0.1", service.Port());
+            httplib::Client mine("127.0.0.1", service->Port());
             mine.set_read_timeout(30);
             for (int n = 0; n < kEach; ++n) {
                 // Points are distinct, so the expected table does not depend on the order of arrival.
@@ -118,10 +134,10 @@ TEST_F(Top10Service, HundredConcurrentClientsLoseNoneOfTwoThousandEntries) {
     EXPECT_EQ(TableText(*client), expected);
 
     // A clean stop on SIGTERM, and every entry in the file.
-    int status = service.Terminate();
+    int status = service->Terminate();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_NE(service.Log().find("stopped"), std::string::npos);
-    std::vector<StoredRow> stored = top10test::ReadStoredRows(service.Database());
+    EXPECT_NE(service->Log().find("stopped"), std::string::npos);
+    std::vector<StoredRow> stored = top10test::ReadStoredRows(service->Database());
     ASSERT_EQ(stored.size(), size_t(kClients * kEach));
     std::set<int> points;
     for (const StoredRow& row : stored) {
@@ -138,7 +154,7 @@ struct BadInput {
     const char* reason;
 };
 
-TEST_F(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
+TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
     StartService();
     const int64_t now = std::time(nullptr);
     auto tampered = [&] {
@@ -191,11 +207,11 @@ TEST_F(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
         EXPECT_EQ(answer.body, std::string(c.reason) + "\n") << c.what;
     }
     EXPECT_EQ(TableText(*client), "");
-    service.Terminate();
-    EXPECT_TRUE(top10test::ReadStoredRows(service.Database()).empty());
+    service->Terminate();
+    EXPECT_TRUE(top10test::ReadStoredRows(service->Database()).empty());
 }
 
-TEST_F(Top10Service, ReplayedEntryIsRefusedAndKeptOnce) {
+TEST_P(Top10Service, ReplayedEntryIsRefusedAndKeptOnce) {
     StartService();
     const std::string body = SignedBody("Tolm", 40);
     EXPECT_EQ(Post(*client, body).status, 201);
@@ -204,14 +220,14 @@ TEST_F(Top10Service, ReplayedEntryIsRefusedAndKeptOnce) {
     EXPECT_EQ(again.body, "Eintrag bereits gesendet\n");
 
     // The nonces outlive a restart.
-    service.Terminate();
-    ASSERT_TRUE(service.Start({"--rate-limit", "0"}));
-    httplib::Client fresh("127.0.0.1", service.Port());
+    service->Terminate();
+    ASSERT_TRUE(service->Start({"--rate-limit", "0"}));
+    httplib::Client fresh("127.0.0.1", service->Port());
     EXPECT_EQ(Post(fresh, body).status, 409);
     EXPECT_EQ(TableText(fresh), "40\tTolm\n");
 }
 
-TEST_F(Top10Service, NameOfTwentyUmlautsIsAccepted) {
+TEST_P(Top10Service, NameOfTwentyUmlautsIsAccepted) {
     StartService();
     const std::string name = Repeat("\xC3\xB6", 20);  // 40 bytes of UTF-8, 20 characters
     EXPECT_EQ(Post(*client, SignedBody(name, 7)).status, 201);
@@ -220,7 +236,7 @@ TEST_F(Top10Service, NameOfTwentyUmlautsIsAccepted) {
     EXPECT_EQ(TableText(*client), std::to_string(top10::kMaxPoints) + "\tMax\n7\t" + name + "\n0\tNull\n");
 }
 
-TEST_F(Top10Service, MoreThanTenSubmissionsAMinuteFromOneAddressAreRefused) {
+TEST_P(Top10Service, MoreThanTenSubmissionsAMinuteFromOneAddressAreRefused) {
     StartService({"--trusted-proxy", "127.0.0.1"});
     const httplib::Headers player{{"X-Forwarded-For", "203.0.113.5"}};
     for (int i = 0; i < 10; ++i) ASSERT_EQ(Post(*client, SignedBody("P" + std::to_string(i), i), player).status, 201);
@@ -229,11 +245,11 @@ TEST_F(Top10Service, MoreThanTenSubmissionsAMinuteFromOneAddressAreRefused) {
     EXPECT_EQ(refused.body, "Zu viele Einsendungen\n");
     // Another player behind the same proxy is not held back.
     EXPECT_EQ(Post(*client, SignedBody("Q", 1), {{"X-Forwarded-For", "10.0.0.7, 203.0.113.6"}}).status, 201);
-    service.Terminate();
-    EXPECT_EQ(top10test::ReadStoredRows(service.Database()).size(), 11u);
+    service->Terminate();
+    EXPECT_EQ(top10test::ReadStoredRows(service->Database()).size(), 11u);
 }
 
-TEST_F(Top10Service, OtherRequestsGetGermanAnswers) {
+TEST_P(Top10Service, OtherRequestsGetGermanAnswers) {
     StartService();
     auto health = client->Get(std::string(top10::kHealthPath));
     ASSERT_TRUE(health);
@@ -248,7 +264,7 @@ TEST_F(Top10Service, OtherRequestsGetGermanAnswers) {
     EXPECT_EQ(wrongMethod->status, 405);
 }
 
-TEST_F(Top10Service, KillDuringSubmissionsKeepsEveryAcknowledgedEntry) {
+TEST_P(Top10Service, KillDuringSubmissionsKeepsEveryAcknowledgedEntry) {
     StartService();
     std::atomic<bool> run{true};
     std::atomic<int> acknowledgedCount{0};
@@ -257,7 +273,7 @@ TEST_F(Top10Service, KillDuringSubmissionsKeepsEveryAcknowledgedEntry) {
     std::vector<std::thread> senders;
     for (int s = 0; s < 8; ++s) {
         senders.emplace_back([&, s] {
-            httplib::Client mine("127.0.0.1", service.Port());
+            httplib::Client mine("127.0.0.1", service->Port());
             mine.set_read_timeout(5);
             for (int n = 0; run; ++n) {
                 std::string name = "k" + std::to_string(s) + "-" + std::to_string(n);
@@ -272,20 +288,20 @@ TEST_F(Top10Service, KillDuringSubmissionsKeepsEveryAcknowledgedEntry) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (acknowledgedCount < 300 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    service.KillHard();
+    service->KillHard();
     run = false;
     for (auto& t : senders) t.join();
     ASSERT_GE(acknowledged.size(), 300u);
 
-    EXPECT_EQ(top10test::IntegrityCheck(service.Database()), "ok");
+    EXPECT_EQ(top10test::IntegrityCheck(service->Database()), "ok");
     std::set<std::string> stored;
-    for (const StoredRow& row : top10test::ReadStoredRows(service.Database())) stored.insert(row.name);
+    for (const StoredRow& row : top10test::ReadStoredRows(service->Database())) stored.insert(row.name);
     for (const std::string& name : acknowledged) EXPECT_TRUE(stored.count(name)) << name << " was acknowledged";
     EXPECT_GE(stored.size(), acknowledged.size());
 
     // The service opens the file again and goes on.
-    ASSERT_TRUE(service.Start({"--rate-limit", "0"}));
-    httplib::Client fresh("127.0.0.1", service.Port());
+    ASSERT_TRUE(service->Start({"--rate-limit", "0"}));
+    httplib::Client fresh("127.0.0.1", service->Port());
     EXPECT_EQ(Post(fresh, SignedBody("Danach", 1)).status, 201);
 }
 
@@ -304,8 +320,18 @@ TEST(Top10ServiceStart, RefusesABusyPortAndAMissingKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
+TEST(Top10ServiceStart, ReportsADatabaseItCannotReachWithoutItsPassword) {
+    TempDir dir;
+    // Nothing listens on port 1: the connection is refused at once.
+    ServiceProcess service(dir.Path(), "postgresql://top10:secret-word@127.0.0.1:1/top10");
+    EXPECT_FALSE(service.Start());
+    const std::string log = service.Log();
+    EXPECT_NE(log.find("cannot connect to PostgreSQL"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-word"), std::string::npos) << log;
+}
+
 // The page as a browser builds it: names are text, never markup.
-TEST_F(Top10Service, PageShowsNamesAsTextInChromium) {
+TEST_P(Top10Service, PageShowsNamesAsTextInChromium) {
     if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
     StartService();
     for (const char* name : {"<script>alert(1)", "<b>Fe</b>&amp;", "\"Tolm'<i>", "M\xC3\xBCller"})
@@ -314,7 +340,7 @@ TEST_F(Top10Service, PageShowsNamesAsTextInChromium) {
     TempDir profile;
     const std::string command = "chromium --headless --no-sandbox --disable-gpu --disable-background-networking "
                                 "--disable-component-update --disable-sync --no-first-run --user-data-dir=" +
-                                profile.Path().string() + " --dump-dom " + service.BaseUrl() +
+                                profile.Path().string() + " --dump-dom " + service->BaseUrl() +
                                 std::string(top10::kPagePath) + " 2>/dev/null";
     std::string dom;
     if (FILE* pipe = popen(command.c_str(), "r")) {

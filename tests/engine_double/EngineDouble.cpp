@@ -133,7 +133,10 @@ template <class T, class... Rest> std::vector<std::string> Args(T first, Rest...
 }
 
 float Axis(Handle e, int axis) {
-    Entity* entity = D().Get(e);
+    Double& d = D();
+    if (e == d.fpsCamera && axis < 2)
+        if (const Command* c = d.Find("pin"); c && c->words.size() > 2) return std::stof(c->words[1 + axis]);
+    Entity* entity = d.Get(e);
     return entity ? entity->position[axis] : 0.0f;
 }
 float Angle(Handle e, int axis) {

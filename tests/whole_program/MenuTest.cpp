@@ -227,12 +227,12 @@ TEST(MainMenu, AClickOnThePlaneRunsTheFlightAndBuildsTheMenuAgain) {
 
     size_t pick = FindCall(result.engine, "I3D_PickEntity", FirstCallOfFrame(result, 7));
     ASSERT_EQ(DescribeCall(result.engine[pick + 1]), "I3D_ShowCursor|0");
-    // The last scene built before the menu goes on is the menu's own, with the cursor shown again.
-    size_t mouse = FindCall(result.engine, "I3D_WindowEvent", pick);
+    // The last scene built (after the flight's own) is the menu's, with the cursor shown again.
     size_t rebuilt = pick;
-    for (size_t i = pick; i < mouse; ++i)
+    for (size_t i = pick; i < result.engine.size(); ++i)
         if (result.engine[i].name == "I3D_FreeAllEntities") rebuilt = i;
     ASSERT_GT(rebuilt, pick);
+    size_t mouse = FindCall(result.engine, "I3D_WindowEvent", rebuilt);
     CallTableMatch scene = MatchCallTable(result.engine, rebuilt, kMenuSceneCalls);
     EXPECT_EQ(scene.difference, "");
     EXPECT_EQ(scene.end, mouse) << "the rest of the click's frame follows the new scene";
