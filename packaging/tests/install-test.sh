@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 close_window=$2
+[ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
 stage=$(mktemp -d)
 game_pid=""
 cleanup() {
