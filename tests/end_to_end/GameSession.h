@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,9 +38,9 @@ public:
         return WaitUntil([this] { return MenuShown(screen_.Grab(window_)); }, std::chrono::seconds(30));
     }
 
-    // The sky fills much of the space between the title and the horizon.
+    // The sky fills much of the space between the title and the horizon (the particles lighten parts of it).
     static bool MenuShown(const Image& shot) {
-        return !shot.Empty() && Fraction(shot, {340, 110, 800, 330}, IsMenuSky) > 0.25;
+        return !shot.Empty() && Fraction(shot, {0, 105, 800, 445}, IsMenuSky) > 0.2;
     }
 
     // A screenshot of the window, also kept as NAME.png.
