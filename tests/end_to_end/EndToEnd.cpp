@@ -1,8 +1,5 @@
 #include "EndToEnd.h"
 
-// Before X11, whose macros (None, Bool) clash with it.
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -16,13 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace e2e {
-namespace fs = std::filesystem;
 
 void Image::Set(int x, int y, Rgb c) {
     uint8_t* p = &rgb_[(size_t(y) * width_ + x) * 3];
@@ -201,18 +196,24 @@ Image Screen::Grab(unsigned long window) {
     XSetErrorHandler(IgnoreErrors);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(DPY, window, &attributes)) return {};
-    XImage* shot = XGetImage(DPY, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                             ZPixmap);
+    return Grab(window, {0, 0, attributes.width, attributes.height});
+}
+
+Image Screen::Grab(unsigned long window, Rect area) {
+    if (!display_ || !window || area.x1 <= area.x0 || area.y1 <= area.y0) return {};
+    XSetErrorHandler(IgnoreErrors);
+    const int width = area.x1 - area.x0, height = area.y1 - area.y0;
+    XImage* shot = XGetImage(DPY, window, area.x0, area.y0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!shot) return {};
-    Image image(attributes.width, attributes.height);
+    Image image(width, height);
     auto shift = [](unsigned long mask) {
         int s = 0;
         while (mask && !(mask & 1)) mask >>= 1, ++s;
         return s;
     };
     const int rs = shift(shot->red_mask), gs = shift(shot->green_mask), bs = shift(shot->blue_mask);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned long p = XGetPixel(shot, x, y);
             image.Set(x, y, {int((p & shot->red_mask) >> rs), int((p & shot->green_mask) >> gs),
                              int((p & shot->blue_mask) >> bs)});
@@ -328,15 +329,5 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds lim
 }
 
 void Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
-
-std::string ShotFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "shots";
-    const fs::path folder = fs::path(E2E_SHOT_DIR) / name;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-    return folder.string();
-}
 
 }  // namespace e2e

@@ -75,8 +75,9 @@ public:
 
     // The newest mapped top-level window whose title holds `title`; 0 when there is none.
     unsigned long FindWindow(const std::string& title);
-    // The window's contents as shown; empty when it cannot be read (e.g. it is gone).
+    // The window's contents as shown (or a part of them); empty when it cannot be read (e.g. it is gone).
     Image Grab(unsigned long window);
+    Image Grab(unsigned long window, Rect area);
 
     // Pointer and buttons in window coordinates; the pointer moves in one jump.
     void MovePointer(unsigned long window, int x, int y);
@@ -115,8 +116,5 @@ private:
 // Polls `ready` every 40 ms until it holds or `limit` has passed.
 bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit);
 void Sleep(std::chrono::milliseconds duration);
-
-// A folder for this test's screenshots under the build tree, made afresh.
-std::string ShotFolder();
 
 }  // namespace e2e

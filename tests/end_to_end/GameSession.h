@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,17 @@
 namespace e2e {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+
+// A folder for this test's screenshots under the build tree, made afresh.
+inline std::string ShotFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "shots";
+    const std::filesystem::path folder = std::filesystem::path(E2E_SHOT_DIR) / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
 
 inline constexpr Rgb kMenuSky{100, 100, 255};
 
