@@ -149,21 +149,31 @@ TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt)
         return left >= 0 && Count(shot, {left, 545, 660, 600}, IsShadowGrey) > 50;
     })) << "the hint line's shadow";
 
-    // The plane: the only solid thing in the sky, seen at places far apart along its route.
+    // The plane: the only solid thing in the sky, seen at places far apart along its route. It crosses the
+    // view about four seconds after the start and then flies out of it for most of its loop of some twenty
+    // seconds, so a late start of the series looks on until it comes round again.
     std::vector<Point> plane;
-    for (size_t i = 0; i < shots.size(); ++i) {
-        auto at = Centroid(shots[i], kFlightArea, IsSolid, 40);
-        if (!at) continue;
+    auto look = [&](const Image& shot) {
+        auto at = Centroid(shot, kFlightArea, IsSolid, 40);
+        if (!at) return;
         plane.push_back(*at);
         char name[48];
         std::snprintf(name, sizeof name, "/plane-at-%03.0f-%03.0f.png", at->x, at->y);
-        shots[i].SavePng(session.Folder() + name);
+        shot.SavePng(session.Folder() + name);
+    };
+    auto farthest = [&] {
+        double d = 0;
+        for (const Point& a : plane)
+            for (const Point& b : plane) d = std::max(d, std::hypot(a.x - b.x, a.y - b.y));
+        return d;
+    };
+    for (const Image& shot : shots) look(shot);
+    while (farthest() <= 60.0 && std::chrono::steady_clock::now() < menuShown + 28s) {
+        look(session.X().Grab(session.Window()));
+        Sleep(250ms);
     }
-    double farthest = 0;
-    for (const Point& a : plane)
-        for (const Point& b : plane) farthest = std::max(farthest, std::hypot(a.x - b.x, a.y - b.y));
     EXPECT_GE(plane.size(), 2u);
-    EXPECT_GT(farthest, 60.0);
+    EXPECT_GT(farthest(), 60.0);
 
     // A click on the pot ends the program.
     session.Click(pot);
