@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameSession.h"
@@ -24,7 +25,6 @@ bool IsShadowGrey(Rgb c) {
 bool IsSolid(Rgb c) { return c.b < 232; }
 
 const Rect kTitleArea{0, 0, 440, 105};
-const Rect kLogoArea{500, 0, 800, 100};
 // Between the title and the Top-10 object: nothing solid but the plane.
 const Rect kFlightArea{0, 105, 800, 445};
 // The lower half of the hint line's lower-case letters, left of the pot.
