@@ -19,6 +19,11 @@ struct Run {
     double window = 0, menu = 0;
 };
 
+std::optional<Run> Fail(const char* why) {
+    std::fprintf(stderr, "startup_time: %s\n", why);
+    return std::nullopt;
+}
+
 std::optional<Run> StartOnce(const std::string& gameDir, const std::string& soundDriver) {
     Screen screen;
     if (!screen.Open()) return std::nullopt;
@@ -31,7 +36,7 @@ std::optional<Run> StartOnce(const std::string& gameDir, const std::string& soun
     unsigned long window = 0;
     // Tight polling: a few milliseconds between looks, small reads.
     while (!(window = screen.FindWindow("Skarvel3D"))) {
-        if (!game.Running() || since() > 60) return std::nullopt;
+        if (!game.Running() || since() > 60) return Fail("no window");
         Sleep(std::chrono::milliseconds(2));
     }
     run.window = since();
@@ -40,12 +45,12 @@ std::optional<Run> StartOnce(const std::string& gameDir, const std::string& soun
         if (!strip.Empty() && Fraction(strip, {0, 0, strip.Width(), strip.Height()},
                                        [](Rgb c) { return Near(c, {100, 100, 255}, 12); }) > 0.5)
             break;
-        if (!game.Running() || since() > 60) return std::nullopt;
+        if (!game.Running() || since() > 60) return Fail("no menu frame");
         Sleep(std::chrono::milliseconds(2));
     }
     run.menu = since();
     screen.Close(window);
-    if (!game.WaitForExit(std::chrono::seconds(10))) return std::nullopt;
+    if (!game.WaitForExit(std::chrono::seconds(10))) return Fail("still running 10 s after its window was closed");
     return run;
 }
 

@@ -356,11 +356,16 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     params.LoggingLevel = ELL_ERROR;
     const char* forced = std::getenv("I3D_DRIVER");
     const bool softwareOnly = forced && std::string(forced) == "software";
-    if (!softwareOnly) {
+    // An X server may drop a new connection now and then (Xvfb does when another client leaves at the same
+    // moment); such a refusal must not leave the whole run on the software renderer, so OpenGL gets a few
+    // tries, and so does the fallback.
+    for (int attempt = 0; attempt < 5 && !softwareOnly && !g.device; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         params.DriverType = video::EDT_OPENGL;
         g.device = createDeviceEx(params);
     }
-    if (!g.device) {
+    for (int attempt = 0; attempt < 3 && !g.device; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         params.DriverType = video::EDT_BURNINGSVIDEO;
         g.device = createDeviceEx(params);
     }

@@ -143,7 +143,14 @@ unsigned ButtonMask(int vk) {
 
 bool Attach(unsigned long windowId, const std::string& searchName) {
     if (!g_display) {
-        g_display = XOpenDisplay(nullptr);
+        // The server may drop a new connection now and then (see CreateDevice): a few tries.
+        for (int attempt = 0; attempt < 5 && !g_display; ++attempt) {
+            if (attempt) {
+                timespec pause{0, 20 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+            g_display = XOpenDisplay(nullptr);
+        }
         if (!g_display) return false;
         XSetErrorHandler(IgnoreXError);
         BuildKeyTable();

@@ -136,7 +136,13 @@ Point Project(double x, double y, double z) {
 
 #define DPY static_cast<Display*>(display_)
 
-Screen::Screen() { display_ = XOpenDisplay(nullptr); }
+// Xvfb drops a new connection now and then when another client leaves at the same moment: a few tries.
+Screen::Screen() {
+    for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
+        if (attempt) Sleep(std::chrono::milliseconds(20));
+        display_ = XOpenDisplay(nullptr);
+    }
+}
 
 Screen::~Screen() {
     if (display_) XCloseDisplay(DPY);
