@@ -1,6 +1,7 @@
 // Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW), for scripts
 // that test how the game ends. Usage: close_window WINDOW-ID (decimal or 0x hex, as xdotool prints it).
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: close_window WINDOW-ID\n");
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
+    // Xvfb drops a new connection now and then when another client leaves at the same moment: a few tries.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 5 && !display; ++attempt) {
+        if (attempt) usleep(20000);
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) {
         std::fprintf(stderr, "close_window: cannot open the display\n");
         return 1;
