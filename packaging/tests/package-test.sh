@@ -13,7 +13,7 @@ service_deb=$(ls "$build"/skarvel3d-top10d_*.deb)
 echo "== packages: $(basename "$game_deb") $(basename "$service_deb")"
 
 echo "== lintian"
-lintian --no-tag-display-limit "$game_deb" "$service_deb" | tee "$build/lintian.txt" || true
+lintian --tag-display-limit 0 "$game_deb" "$service_deb" | tee "$build/lintian.txt" || true
 if grep -q '^E:' "$build/lintian.txt"; then echo "lintian reports errors"; exit 1; fi
 
 service_pid=""
