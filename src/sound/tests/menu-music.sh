@@ -7,6 +7,7 @@ set -euo pipefail
 game=$(cd "$1" && pwd)
 match=$2
 seconds=${3:-5}
+[ -n "${DISPLAY:-}" ] || { echo "menu-music: no DISPLAY for the game's window: skipped"; exit 77; }
 [ -f "$game/Data/5.ogg" ] || { echo "menu-music: $game/Data/5.ogg is missing"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
