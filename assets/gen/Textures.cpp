@@ -295,10 +295,10 @@ Image MakeCopper() {
       double hx = (dent(x + 1, y) - dent(x - 1, y)) * 6, hy = (dent(x, y + 1) - dent(x, y - 1)) * 6;
       Vec3 nrm = Normalise({-hx, -hy, 1});
       double diffuse = std::max(0.0, Dot(nrm, light));
-      double spec = std::pow(std::max(0.0, Dot(Normalise(light + Vec3{0, 0, 1}), nrm)), 24);
+      double specular = std::pow(std::max(0.0, Dot(Normalise(light + Vec3{0, 0, 1}), nrm)), 24);
       double tarnish = 0.5 + 0.5 * Fbm(x, y, n, 4, 4, 73);
       Rgb base = Lerp(Byte(196, 110, 58), Byte(150, 72, 40), tarnish);
-      img.At(x, y) = base * (0.45 + 0.7 * diffuse) + Rgb{1.0, 0.85, 0.7} * (0.45 * spec);
+      img.At(x, y) = base * (0.45 + 0.7 * diffuse) + Rgb{1.0, 0.85, 0.7} * (0.45 * specular);
     }
   return img;
 }

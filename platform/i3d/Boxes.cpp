@@ -316,6 +316,13 @@ int RunBox(Box& box) {
     void* display = video.OpenGLLinux.X11Display;
     const unsigned long window = video.OpenGLLinux.X11Window;
 
+    // Key presses queued before the box opened (the key that opened it) belong to the game, not to the
+    // edit line.
+    SetModalEventSink([](const irr::SEvent& event) { return event.EventType == irr::EET_KEY_INPUT_EVENT; });
+    const bool open = PumpWindow();
+    SetModalEventSink(nullptr);
+    if (!open) return box.Last();
+
     ModalScope scope(box);
     auto next = std::chrono::steady_clock::now();
     while (box.chosen < 0) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "PointerFlame.h"
 #include "Text.h"
 #include "Top10Calls.h"
 
@@ -42,15 +43,7 @@ Top10Scene BuildTop10Scene() {
     I3D_EnableEntityFog(terrain, 1);
     I3D_SetCameraFar(100.0f);
 
-    Handle fireTexture = I3D_LoadTexture("Data\\Burn.bmp", 0);
-    I3D_MakeTextureTransparent(fireTexture, 0);
-    scene.PointerFlame = I3D_CreateParticleSystem(0.0f, 0.0f, 0.0f, fireTexture);
-    I3D_AddParticleSystemFadeOut(scene.PointerFlame, 0, 600);
-    I3D_SetEntityMaterialType(scene.PointerFlame, 12);
-    I3D_SetParticleSystemLifeTime(scene.PointerFlame, 800, 1100);
-    I3D_SetParticleSystemEmission(scene.PointerFlame, 100, 200);
-    I3D_AddParticleSystemGravity(scene.PointerFlame, 0.0f, 0.01f, 0.0f, 100);
-    I3D_SetParticleMaxAngleDegree(scene.PointerFlame, 360);
+    scene.PointerFlame = CreatePointerFlame();
 
     Handle top10Mesh = I3D_CreateWaveMesh("Data\\Top10.x", 0.3f, 200.0f, 3.0f);
     I3D_MoveEntity(top10Mesh, 100.0f, 45.0f, 30.0f);

@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "PointerFlame.h"
 #include "Shell.h"
 #include "ShellGlobals.h"
 
@@ -43,15 +44,7 @@ void BuildMenuScene() {
     I3D_MoveEntity(Shell.MenuTop10Object, -5.0f, -5.0f, 10.0f);
 
     // The flame under the pointer; the menu loop moves it to each pick point.
-    Handle flameTexture = I3D_LoadTexture("Data\\Burn.bmp", 0);
-    I3D_MakeTextureTransparent(flameTexture, 0);
-    Shell.PointerFlame = I3D_CreateParticleSystem(0.0f, 0.0f, 0.0f, flameTexture);
-    I3D_AddParticleSystemFadeOut(Shell.PointerFlame, 0, 600);
-    I3D_SetEntityMaterialType(Shell.PointerFlame, 12);
-    I3D_SetParticleSystemLifeTime(Shell.PointerFlame, 800, 1100);
-    I3D_SetParticleSystemEmission(Shell.PointerFlame, 100, 200);
-    I3D_AddParticleSystemGravity(Shell.PointerFlame, 0.0f, 0.01f, 0.0f, 100);
-    I3D_SetParticleMaxAngleDegree(Shell.PointerFlame, 360);
+    Shell.PointerFlame = CreatePointerFlame();
 
     I3D_SetCamera(I3D_CreateCamera());
 
