@@ -148,7 +148,10 @@ struct Top10Service::Impl {
     void TakeEntry(const httplib::Request& req, httplib::Response& res) {
         const std::string address = ClientAddress(req);
         if (!limiter->Allow(address)) return Reply(res, 429, kReasonTooMany);
-        Verdict verdict = CheckSubmission(req.body, options.key, int64_t(std::time(nullptr)));
+        Verdict verdict =
+            CheckSubmission(req.body, options.key, int64_t(std::time(nullptr)), options.acceptUnverified);
+        if (!verdict.detail.empty())
+            LogLine(address + (verdict.Accepted() ? " flight " : " flight refused: ") + verdict.detail);
         if (!verdict.Accepted()) return Reply(res, verdict.status, verdict.reason);
         verdict.entry.address = address;
         switch (writer.Add(std::move(verdict.entry))) {

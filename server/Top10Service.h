@@ -16,6 +16,8 @@ struct ServiceOptions {
     int workers = 128;
     // Requests from this address carry the player's address in X-Forwarded-For (a TLS proxy in front).
     std::string trustedProxy;
+    // Entries without a flight to fly again are taken too, marked unverified on the page.
+    bool acceptUnverified = false;
 };
 
 class Top10Service {

@@ -28,7 +28,8 @@ constexpr char kUsage[] =
     "  --init-key                create the key file with the game's key when it does not exist\n"
     "  --rate-limit N            submissions per minute and address (default 10, 0 = no limit)\n"
     "  --workers N               concurrent connections served (default 128)\n"
-    "  --trusted-proxy ADDRESS   take the client address from X-Forwarded-For on requests from ADDRESS\n";
+    "  --trusted-proxy ADDRESS   take the client address from X-Forwarded-For on requests from ADDRESS\n"
+    "  --accept-unverified       take entries that come without a flight to fly again (marked unverified)\n";
 
 bool ParseListen(const std::string& text, top10::ServiceOptions& options) {
     size_t colon = text.rfind(':');
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--init-key") {
             initKey = true;
+        } else if (arg == "--accept-unverified") {
+            options.acceptUnverified = true;
         } else if (!(v = value())) {
             ok = false;
         } else if (arg == "--listen") {

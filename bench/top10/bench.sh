@@ -37,7 +37,7 @@ chmod 600 "$work/key"
 started=""
 start_top10d() {
   local n=$((${#pids[@]} + 1))
-  "$top10d" --listen 127.0.0.1:0 --db "$1" --key-file "$work/key" --rate-limit 0 \
+  "$top10d" --listen 127.0.0.1:0 --db "$1" --key-file "$work/key" --rate-limit 0 --accept-unverified \
     >"$work/top10d-$n.out" 2>"$work/top10d-$n.log" &
   pids+=($!)
   for _ in $(seq 100); do grep -q '^listening' "$work/top10d-$n.out" 2>/dev/null && break; sleep 0.05; done

@@ -247,7 +247,7 @@ bool Top10Client::Upload(std::string_view /*tableUrl*/, std::string_view entries
         if (nonce.empty()) return Fail(kReasonInternal);
         SignedEntry signedEntry =
             SignEntry(key, Win1252ToUtf8(entry.name), entry.points, int64_t(std::time(nullptr)) + clockOffset_,
-                      std::move(nonce));
+                      std::move(nonce), flight_);
         if (signedEntry.signature.empty()) return Fail(kReasonInternal);
         HttpReply reply = HttpPostForm(url, EncodeEntryForm(signedEntry), 4096);
         if (reply.outcome != HttpReply::Outcome::Ok) return Fail(ReasonFor(reply.outcome));
@@ -255,6 +255,14 @@ bool Top10Client::Upload(std::string_view /*tableUrl*/, std::string_view entries
         if (reply.status != 201 || reply.body.rfind("OK", 0) != 0) return Fail(kReasonBadReply);
         pending_.erase(pending_.begin());
     }
+    // The flight went with its entry; a later entry needs a flight of its own.
+    flight_.clear();
+    return true;
+}
+
+bool Top10Client::AttachFlight(std::string flight) {
+    if (flight.empty() || flight.size() > kMaxFlightBytes) return false;
+    flight_ = std::move(flight);
     return true;
 }
 

@@ -51,6 +51,10 @@ public:
     bool Download(std::string_view url);
     bool AddEntry(std::string_view name, int32_t points);
     bool Upload(std::string_view tableUrl, std::string_view entriesUrl, std::string_view key);
+    // The flight's record goes with the entries uploaded from now on, through every retry, until an
+    // upload succeeds.
+    bool AttachFlight(std::string flight);
+    const std::string& Flight() const { return flight_; }
 
     const Top10Table& Table() const { return table_; }
     const std::string& UploadReason() const { return reason_; }
@@ -62,6 +66,7 @@ private:
     Top10Table table_;
     std::vector<TableRow> pending_;
     std::string reason_;
+    std::string flight_;
     // Service clock minus ours, learnt from the last download: a player's wrong clock must not make the
     // service refuse the entry's time stamp.
     int64_t clockOffset_ = 0;

@@ -45,6 +45,7 @@ bool ServiceProcess::Start(std::vector<std::string> extraArguments) {
 
     std::vector<std::string> args = {TOP10D_PATH, "--listen", "127.0.0.1:0", "--db", Database(),
                                      "--key-file", KeyFile().string()};
+    if (!flightsRequired_) args.push_back("--accept-unverified");
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     int out[2];
     if (pipe(out) != 0) return false;

@@ -199,7 +199,8 @@ TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
         {"points below 0", SignedBody("Tolm", -1), 422, "Punktzahl ung\xC3\xBCltig"},
         {"points above the bound", SignedBody("Tolm", top10::kMaxPoints + 1), 422, "Punktzahl ung\xC3\xBCltig"},
         {"points beyond 32 bits", SignedBody("Tolm", 99999999999LL), 422, "Punktzahl ung\xC3\xBCltig"},
-        {"body over 4 KiB", SignedBody("Tolm", 40) + "&pad=" + std::string(4200, 'x'), 413, "Anfrage zu gro\xC3\x9F"},
+        {"body over the limit", SignedBody("Tolm", 40) + "&pad=" + std::string(top10::kMaxEntryBodyBytes, 'x'), 413,
+         "Anfrage zu gro\xC3\x9F"},
     };
     for (const BadInput& c : cases) {
         Answer answer = Post(*client, c.body);
