@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -107,6 +108,17 @@ TEST(FlightRecord, AFlightOnTheEngineDoubleIsTakenWithItsPointsAndEveryTamperedC
     EXPECT_EQ(taken.status, 201) << taken.body << service.Log();
     EXPECT_EQ(top10test::ReadStoredRows(service.Database()),
               (std::vector<top10test::StoredRow>{{"Flieger", flight.points}}));
+
+    // The page marks the row as a verified flight with its length at 30 passes a second.
+    const int64_t seconds = record::FlightSeconds(uint32_t(honest.Passes.size()));
+    char length[16];
+    std::snprintf(length, sizeof length, "%d:%02d", int(seconds / 60), int(seconds % 60));
+    auto page = httplib::Client(service.BaseUrl()).Get(std::string(top10::kPagePath));
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("Flieger</td><td class=\"punkte\">" + std::to_string(flight.points) +
+                              "</td><td class=\"flug geprueft\">\xE2\x9C\x93 gepr\xC3\xBC" "ft " + length + "</td>"),
+              std::string::npos)
+        << page->body;
 
     // A cheated flight of the scripted pilot: the game would not offer it, a forger might.
     record::PilotScript cheatScript;
