@@ -1,5 +1,6 @@
 #include "common/record/FlightReplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/rules/CameraMotion.h"
@@ -60,7 +61,7 @@ public:
             // Right at the wall the engine's and the rules' arithmetic may fall on either side.
             rules::TunnelCircle circle = rules::CircleAtDepth(s_, pose_.Z + 30.0f);
             float d = std::hypot(pose_.X - circle.CentreX, pose_.Y - circle.CentreY);
-            if (std::fabs(d - circle.Radius) <= tolerance_)
+            if (std::fabs(d - circle.Radius) <= ToleranceAt(pose_.X, pose_.Y, pose_.Z, tolerance_))
                 s_.Crashed = in.Crashed;
             else
                 problem = ReplayProblem::CrashDiffers;
@@ -69,7 +70,7 @@ public:
             const Checkpoint& c = record_.Checkpoints[pass / kCheckpointInterval];
             float gap = std::sqrt((pose_.X - c.X) * (pose_.X - c.X) + (pose_.Y - c.Y) * (pose_.Y - c.Y) +
                                   (pose_.Z - c.Z) * (pose_.Z - c.Z));
-            if (!(gap <= tolerance_)) problem = ReplayProblem::CheckpointOff;
+            if (!(gap <= ToleranceAt(c.X, c.Y, c.Z, tolerance_))) problem = ReplayProblem::CheckpointOff;
             if (gap > largestGap || std::isnan(gap)) largestGap = gap;
             SetCameraPosition(c.X, c.Y, c.Z);
         }
@@ -87,6 +88,11 @@ private:
 };
 
 }  // namespace
+
+float ToleranceAt(float x, float y, float z, float units) {
+    float largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    return units + largest * kCheckpointToleranceShare;
+}
 
 ReplayResult ReplayFlight(const FlightRecord& record, float tolerance) {
     rules::FlightRules s;

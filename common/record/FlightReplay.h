@@ -9,9 +9,13 @@
 
 namespace record {
 
-// Largest gap between the engine's camera and the rules' camera at a checkpoint, in units (the tunnel is
-// about 100 units wide). Measured over long real flights; see bench/record.
+// The largest gap allowed between the recorded camera and the rules' camera at a checkpoint: this many
+// units (the tunnel is about 200 units across) plus a share of the camera's largest coordinate, since a
+// single-precision position far down the tunnel is only that exact (2^-20 is 8 units in the last place).
+// Measured (bench/record/engine_agreement): 0 on the engine's camera over 38,000 passes, 1.5e-5 on the test
+// double's; one last place (0.0078 at 65,536 units) when the rules took their sines in double precision.
 inline constexpr float kCheckpointTolerance = 0.05f;
+inline constexpr float kCheckpointToleranceShare = 1.0f / 1048576.0f;
 
 enum class ReplayProblem {
     None,
@@ -34,7 +38,10 @@ struct ReplayResult {
     bool Valid() const { return problem == ReplayProblem::None; }
 };
 
-// Flies the record to its end and reports what came out; tolerance bounds every checkpoint.
+// The tolerance at a position.
+float ToleranceAt(float x, float y, float z, float units = kCheckpointTolerance);
+
+// Flies the record to its end and reports what came out; tolerance is the fixed part of the bound.
 ReplayResult ReplayFlight(const FlightRecord& record, float tolerance = kCheckpointTolerance);
 // The replay, and the points must be those claimed.
 ReplayResult VerifyFlight(const FlightRecord& record, int32_t claimedPoints);

@@ -8,13 +8,14 @@ constexpr float kDegreesToRadians = 3.14159265359f / 180.0f;
 }
 
 Direction ForwardAxis(float pitch, float yaw, float roll) {
-    // The third column of the rotation roll, then pitch, then yaw; sines and cosines in double precision.
-    const double cr = std::cos(double(pitch * kDegreesToRadians));
-    const double sr = std::sin(double(pitch * kDegreesToRadians));
-    const double cp = std::cos(double(yaw * kDegreesToRadians));
-    const double sp = std::sin(double(yaw * kDegreesToRadians));
-    const double cy = std::cos(double(roll * kDegreesToRadians));
-    const double sy = std::sin(double(roll * kDegreesToRadians));
+    // The third column of the rotation roll, then pitch, then yaw; the sines and cosines of single-precision
+    // angles, multiplied in double precision.
+    const double cr = std::cos(pitch * kDegreesToRadians);
+    const double sr = std::sin(pitch * kDegreesToRadians);
+    const double cp = std::cos(yaw * kDegreesToRadians);
+    const double sp = std::sin(yaw * kDegreesToRadians);
+    const double cy = std::cos(roll * kDegreesToRadians);
+    const double sy = std::sin(roll * kDegreesToRadians);
     const double crsp = cr * sp;
     return {float(crsp * cy + sr * sy), float(crsp * sy - sr * cy), float(cr * cp)};
 }

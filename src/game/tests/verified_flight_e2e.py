@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """A real flight in the real game (Irrlicht's arithmetic) of at least 2,000 passes, verified by top10d.
 
-Starts top10d (flights required) and the game pointed at it, clicks the menu's plane, and flies slowly with
-the throttle held down. After FLY_SECONDS it turns into the wall until no life is left, enters a name,
+Starts top10d (flights required) and the game pointed at it, clicks the menu's plane, and flies on. After
+FLY_SECONDS it turns into the wall until no life is left, enters a name,
 and expects the service to have flown the flight again and taken it: this shows that the engine and the
 flight's rules agree within the checkpoint tolerance. The service's line about the flight (passes, points,
 largest checkpoint gap) is printed.
 
 Usage: verified_flight_e2e.py GAME_DIR TOP10D OUT_DIR [FLY_SECONDS=100]
-Exit 0 passed, 1 failed, 77 skipped (no display or no xdotool).
+Exit 0 passed, 1 failed, 77 skipped (no display or no xdotool). Run on demand, alone on a quiet machine: a
+busy one holds the frame rate under 28 and the game then offers no flight to the table.
 """
 import os
 import re
@@ -41,18 +42,14 @@ def start_service(work):
 
 
 def fly(seconds):
-    """Flies slowly (throttle held down) without touching the mouse: the drift towards the tunnel's axis and
-    the pull back after each crash keep the plane going for many passes. Screenshots are taken seldom, so
-    that they do not hold the frame rate down. Then it turns into the wall."""
-    g.xdotool("keydown", "Down")
-    try:
-        end = time.time() + seconds
-        while time.time() < end:
-            time.sleep(5)
-            if g.box(g.shot(os.path.join(g.work, "poll"))) is not None:
-                return  # the flight ended early
-    finally:
-        g.xdotool("keyup", "Down")
+    """Flies on without touching the mouse: the drift towards the tunnel's axis and the pull back after each
+    crash keep the plane going for many passes. Screenshots are taken seldom, so that they do not hold the
+    frame rate down. Then it turns into the wall."""
+    end = time.time() + seconds
+    while time.time() < end:
+        time.sleep(5)
+        if g.box(g.shot(os.path.join(g.work, "poll"))) is not None:
+            return  # the flight ended early
     for _ in range(6):
         g.xdotool("mousemove_relative", "--", 150, 0)
         time.sleep(0.1)
