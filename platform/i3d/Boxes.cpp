@@ -9,10 +9,8 @@
 
 #include "BoxModel.h"
 #include "CodePage.h"
-#include "Draw2D.h"
-#include "EngineCore.h"
 #include "EngineExports.h"
-#include "KeyPeek.h"
+#include "EngineInternal.h"
 #include "TextLayout.h"
 
 namespace i3d {

@@ -1,11 +1,137 @@
-// What the 3D entry points need of the core beyond the interface shared with the 2D part.
+// What the engine library's files offer each other, one section per file. A file uses only the sections
+// of files below it in this list, so no two files depend on each other. X11's and OpenGL's headers stay in
+// the files that need them: nothing here includes them.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "EngineCore.h"
+#include <irrlicht.h>
+
+#include "GlyphAtlas.h"
+
+// --- X11Window.cpp: direct queries to the X server on a connection of our own ---------------------------
+// Key and button state at the moment of the call, the pointer, the window's title.
+namespace i3d::x11 {
+
+// Opens our own connection and finds the engine's window: by its id when the renderer exposes it,
+// otherwise by a unique name the caller has just given the window (renamed afterwards). False if either
+// fails; all other calls then answer "nothing held", (0, 0) and do nothing.
+bool Attach(unsigned long windowId, const std::string& searchName);
+bool Attached();
+unsigned long WindowId();
+
+// Sets the window title from UTF-16 text (window managers read _NET_WM_NAME, older ones WM_NAME).
+void SetTitle(const std::u16string& title);
+
+// Windows virtual-key code -> held now. 1, 2 and 4 are the left, right and middle mouse buttons.
+bool IsVirtualKeyHeld(int vk);
+// Every virtual-key code that is held now.
+std::vector<int> HeldVirtualKeys();
+
+struct Pointer {
+    int x = 0, y = 0;          // relative to the window
+    bool sameScreen = false;   // on the window's screen: x and y are meaningful
+    bool inside = false;       // and within the window
+};
+Pointer QueryPointer(int windowWidth, int windowHeight);
+void WarpPointer(int x, int y);
+
+// False while another window holds the keyboard focus (the player switched away); true with no focus
+// model at all (a bare X server, where keys go to the window under the pointer).
+bool MayTakePointer();
+
+// Takes the window off the screen after it was closed.
+void HideWindow();
+
+}  // namespace i3d::x11
+
+// --- KeyPeek.cpp: the key presses waiting for the window, read without taking them from the queue -------
+// The renderer's own key events carry only Latin-1 characters; these give the keysym, so every character
+// the keyboard types can be told.
+namespace i3d::x11 {
+
+struct TypedKey {
+    unsigned long keysym = 0;  // with the modifiers of the press applied (shift, AltGr)
+};
+
+// Oldest first. Empty when there is no X display (a renderer that exposes none).
+std::vector<TypedKey> PeekKeyPresses(void* display, unsigned long window);
+
+}  // namespace i3d::x11
+
+// --- FrameBuffer.cpp: the OpenGL back buffer read back, and a copy of the last frame --------------------
+// For renderers whose back buffer does not survive the swap. Only for the OpenGL renderer.
+namespace i3d::gl {
+
+// RGBA of one pixel of the back buffer (y counted from the top).
+bool ReadBackPixel(int x, int y, int height, uint8_t rgba[4]);
+
+// The whole back buffer as rows of RGBA from the top.
+bool ReadBackBuffer(int width, int height, std::vector<uint8_t>& rgba);
+
+// A copy of the back buffer in a framebuffer object of our own. Save before the swap; Restore draws it
+// back into the back buffer; ReadCopy gives its pixels like ReadBackBuffer.
+bool SaveCopy(int width, int height);
+bool RestoreCopy(int width, int height);
+bool ReadCopy(int width, int height, std::vector<uint8_t>& rgba);
+bool HasCopy();
+
+}  // namespace i3d::gl
 
 namespace i3d {
+
+// --- EngineCore.cpp: the Irrlicht device and its window, handles, file lookup, the texture cache, window
+// events, frames with their pacing, key state, and the hooks that modal boxes need ------------------------
+
+irr::IrrlichtDevice* Device();              // null before I3D_CreateContext
+irr::video::IVideoDriver* Driver();         // null before I3D_CreateContext
+irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
+
+// Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
+bool WindowClosed();
+
+// Handles of every object kind come from one counter and are never reused.
+int32_t NewHandle();
+
+// Backslashes become '/', and a component that does not exist as written is matched without regard to
+// case. Returns "" when nothing matches.
+std::string ResolvePath(const char* programPath);
+
+// The file's full path without links: the key under which it is loaded once.
+std::string AbsolutePath(const std::string& resolvedPath);
+
+// The path with backslashes turned into slashes, for messages and cache keys of missing files.
+std::string NormalisedPath(const char* programPath);
+
+// One line on stderr per problem and file, however often the program asks for it.
+void ReportOnce(const std::string& what, const std::string& path);
+
+// Loaded once per path and kept for the whole run. A missing file gives null and one line on stderr.
+irr::video::ITexture* LoadTextureCached(const char* programPath);
+
+// While a sink is set, key and mouse events of the window go to it and nowhere else.
+void SetModalEventSink(std::function<bool(const irr::SEvent&)> sink);
+
+// Processes pending window events; false once the window was closed.
+bool PumpWindow();
+
+// After a box: keys typed into it must not read as held until they have been released.
+void SuppressHeldKeysUntilReleased();
+
+// After a box or a cursor change the first-person camera re-centres the pointer without turning.
+void ResetPointerAfterModal();
+
+// For a box's own loop: begins a frame that shows the last image of the program underneath (call
+// before drawing the box), and presents it (call after). The box is drawn between the two.
+void BeginModalFrame();
+void PresentFrameForModal();
+
+// Window size in pixels (800x600 unless the program asked otherwise).
+int ScreenWidth();
+int ScreenHeight();
 
 // Opens the window: OpenGL, else Irrlicht's software renderer. False when neither can be had.
 bool CreateDevice(int width, int height, const std::u16string& title);
@@ -33,13 +159,80 @@ void ShowCursor(bool visible);
 // Called when the scene is cleared, for what the core keeps per scene.
 void OnSceneCleared();
 
-// One line on stderr per problem and file, however often the program asks for it.
-void ReportOnce(const std::string& what, const std::string& path);
+// --- Materials.cpp: textures by handle, materials, fog and lights --------------------------------------
 
-// The file's full path without links: the key under which it is loaded once.
-std::string AbsolutePath(const std::string& resolvedPath);
+// Handle -> texture. Known handles of missing files give null with *known = true.
+irr::video::ITexture* FindTexture(int32_t handle, bool* known);
 
-// The path with backslashes turned into slashes, for messages and cache keys of missing files.
-std::string NormalisedPath(const char* programPath);
+// --- Quads.cpp: immediate quads, drawn within the scene of this frame (RenderScene) ----------------------
+// Dropped at the frame's end.
+void QuadsBeforeRender();
+void QuadsAfterRender();
+void QuadsAtFrameEnd();
+void QuadsOnSceneCleared();
+
+// --- Entities.cpp: the 3D scene behind the handles --------------------------------------------------------
+// Every entity (mesh, terrain, camera, light, particle system) the program holds a handle of.
+
+enum class EntityKind { Mesh, Terrain, Camera, Light, Particles, Placeholder };
+
+struct Entity {
+    EntityKind kind = EntityKind::Placeholder;
+    irr::scene::ISceneNode* node = nullptr;
+    bool firstPerson = false;   // cameras: turned by the mouse
+    float rotateSpeed = 0.0f;   // degrees per window width of mouse travel
+    irr::scene::IParticleEmitter* emitter = nullptr;  // particle systems
+};
+
+// Registers a node under a new handle (the node's id becomes the handle). The registry holds a reference.
+int32_t AddEntity(EntityKind kind, irr::scene::ISceneNode* node);
+// Null for unknown handles: callers then do nothing.
+Entity* FindEntity(int32_t handle);
+
+// Before drawing or picking: the mouse turns the first-person camera, absolute positions are brought up to
+// date and every camera looks where its turn points.
+void PrepareScene();
+// The pick ray of the active camera through a pixel, up to the far plane. False without a camera.
+bool PickRay(int x, int y, irr::core::line3df& ray);
+// Nearest entity whose triangles the ray hits, and the point; 0 on a miss.
+int32_t PickAlongRay(const irr::core::line3df& ray, irr::core::vector3df& point);
+
+// --- Fonts.cpp: faces by name through fontconfig, one atlas per face and size ------------------------------
+
+struct Font {
+    FontFile file;
+    int pixelSize = 0;
+    GlyphAtlas atlas;                           // the coverage is dropped once it is on the renderer
+    irr::video::ITexture* texture = nullptr;    // made at the first draw, once a renderer exists
+};
+
+// Larger sizes would need atlases beyond what small renderers take; text that big is stretched instead.
+constexpr int kMaxFontPixelSize = 160;
+
+// The font of a handle from I3D_CreateFont; null for 0 or an unknown handle.
+Font* FindFont(int32_t handle);
+// The font of a face at a size, shared by everyone who asks for the same; null when no face exists.
+Font* FontOf(const FontFile& file, int pixelSize);
+Font* FontOf(const std::string& family, int pixelSize, bool bold = false);
+
+// Texture creation for 2D images: exact pixels, 32 bits, no mipmaps. Restores the driver's flags.
+class TextureFlagsFor2D {
+public:
+    explicit TextureFlagsFor2D(irr::video::IVideoDriver* driver);
+    ~TextureFlagsFor2D();
+    TextureFlagsFor2D(const TextureFlagsFor2D&) = delete;
+    TextureFlagsFor2D& operator=(const TextureFlagsFor2D&) = delete;
+
+private:
+    irr::video::IVideoDriver* driver_;
+    bool mipMaps_, always32_, always16_, nonPower2_;
+};
+
+// --- Text2D.cpp: 2D text from a font's atlas texture ---------------------------------------------------
+
+// Draws Windows-1252 text with its top left corner at (x, y), stretched by sx and sy, in an ARGB colour.
+// Stretched text is filtered so that it stays smooth. `clip` limits it to a part of the window.
+void DrawText(Font& font, std::string_view text, float x, float y, float sx, float sy, uint32_t colour,
+              const irr::core::rect<irr::s32>* clip = nullptr);
 
 }  // namespace i3d

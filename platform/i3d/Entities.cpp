@@ -7,8 +7,6 @@
 
 #include "EngineExports.h"
 #include "EngineInternal.h"
-#include "Scene3D.h"
-#include "X11Window.h"
 
 using namespace irr;
 

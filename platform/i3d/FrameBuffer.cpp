@@ -1,4 +1,4 @@
-#include "FrameBuffer.h"
+#include "EngineInternal.h"
 
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>

@@ -4,7 +4,6 @@
 
 #include "EngineExports.h"
 #include "EngineInternal.h"
-#include "Scene3D.h"
 
 using namespace irr;
 

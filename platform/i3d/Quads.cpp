@@ -5,7 +5,6 @@
 
 #include "EngineExports.h"
 #include "EngineInternal.h"
-#include "Scene3D.h"
 
 using namespace irr;
 

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "CodePage.h"
-#include "Draw2D.h"
-#include "EngineCore.h"
 #include "EngineExports.h"
+#include "EngineInternal.h"
 #include "TextLayout.h"
 
 namespace i3d {
