@@ -83,18 +83,7 @@ bool HasCopy();
 
 namespace i3d {
 
-// --- EngineCore.cpp: the Irrlicht device and its window, handles, file lookup, the texture cache, window
-// events, frames with their pacing, key state, and the hooks that modal boxes need ------------------------
-
-irr::IrrlichtDevice* Device();              // null before I3D_CreateContext
-irr::video::IVideoDriver* Driver();         // null before I3D_CreateContext
-irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
-
-// Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
-bool WindowClosed();
-
-// Handles of every object kind come from one counter and are never reused.
-int32_t NewHandle();
+// --- Paths.cpp: the program's file names on this system ---------------------------------------------------
 
 // Backslashes become '/', and a component that does not exist as written is matched without regard to
 // case. Returns "" when nothing matches.
@@ -108,6 +97,19 @@ std::string NormalisedPath(const char* programPath);
 
 // One line on stderr per problem and file, however often the program asks for it.
 void ReportOnce(const std::string& what, const std::string& path);
+
+// --- EngineCore.cpp: the Irrlicht device and its window, handles, file lookup, the texture cache, window
+// events, frames with their pacing, key state, and the hooks that modal boxes need ------------------------
+
+irr::IrrlichtDevice* Device();              // null before I3D_CreateContext
+irr::video::IVideoDriver* Driver();         // null before I3D_CreateContext
+irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
+
+// Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
+bool WindowClosed();
+
+// Handles of every object kind come from one counter and are never reused.
+int32_t NewHandle();
 
 // Loaded once per path and kept for the whole run. A missing file gives null and one line on stderr.
 irr::video::ITexture* LoadTextureCached(const char* programPath);
