@@ -41,7 +41,6 @@ struct Core {
     IrrlichtDevice* device = nullptr;
     Receiver receiver;
     bool closed = false;
-    int32_t lastHandle = 0;
     int width = 800, height = 600;
     bool opengl = false;
     KeepMode keepMode = KeepMode::BackBufferSurvives;
@@ -64,7 +63,6 @@ struct Core {
     int keyPollsInARow = 0;  // key queries since the last frame or window event
     bool pointerReset = true;
 
-    std::map<std::string, video::ITexture*> textures;  // by resolved path
 };
 
 Core g;
@@ -195,25 +193,8 @@ IrrlichtDevice* Device() { return g.device; }
 video::IVideoDriver* Driver() { return g.device ? g.device->getVideoDriver() : nullptr; }
 scene::ISceneManager* Scene() { return g.device ? g.device->getSceneManager() : nullptr; }
 bool WindowClosed() { return g.closed; }
-int32_t NewHandle() { return ++g.lastHandle; }
 int ScreenWidth() { return g.width; }
 int ScreenHeight() { return g.height; }
-
-video::ITexture* LoadTextureCached(const char* programPath) {
-    video::IVideoDriver* driver = Driver();
-    if (!driver) return nullptr;
-    const std::string path = AbsolutePath(ResolvePath(programPath));
-    if (path.empty()) {
-        ReportOnce("file not found", NormalisedPath(programPath));
-        return nullptr;
-    }
-    auto it = g.textures.find(path);
-    if (it != g.textures.end()) return it->second;
-    video::ITexture* texture = driver->getTexture(path.c_str());
-    if (!texture) ReportOnce("cannot read image", path);
-    g.textures[path] = texture;
-    return texture;
-}
 
 void SetModalEventSink(std::function<bool(const SEvent&)> sink) { g.modalSink = std::move(sink); }
 

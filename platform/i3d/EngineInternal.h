@@ -98,6 +98,10 @@ std::string NormalisedPath(const char* programPath);
 // One line on stderr per problem and file, however often the program asks for it.
 void ReportOnce(const std::string& what, const std::string& path);
 
+// --- Handles.cpp: handles of every object kind come from one counter and are never reused -------------------
+
+int32_t NewHandle();
+
 // --- EngineCore.cpp: the Irrlicht device and its window, handles, file lookup, the texture cache, window
 // events, frames with their pacing, key state, and the hooks that modal boxes need ------------------------
 
@@ -107,12 +111,6 @@ irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
 
 // Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
 bool WindowClosed();
-
-// Handles of every object kind come from one counter and are never reused.
-int32_t NewHandle();
-
-// Loaded once per path and kept for the whole run. A missing file gives null and one line on stderr.
-irr::video::ITexture* LoadTextureCached(const char* programPath);
 
 // While a sink is set, key and mouse events of the window go to it and nowhere else.
 void SetModalEventSink(std::function<bool(const irr::SEvent&)> sink);
@@ -161,7 +159,10 @@ void ShowCursor(bool visible);
 // Called when the scene is cleared, for what the core keeps per scene.
 void OnSceneCleared();
 
-// --- Materials.cpp: textures by handle, materials, fog and lights --------------------------------------
+// --- Textures.cpp: each image file loaded once, and the program's texture handles ---------------------------
+
+// Loaded once per path and kept for the whole run. A missing file gives null and one line on stderr.
+irr::video::ITexture* LoadTextureCached(const char* programPath);
 
 // Handle -> texture. Known handles of missing files give null with *known = true.
 irr::video::ITexture* FindTexture(int32_t handle, bool* known);

@@ -1,4 +1,4 @@
-// Textures, materials, fog and lights.
+// Materials and fog, and lights.
 #include <map>
 #include <string>
 
@@ -10,12 +10,6 @@ using namespace irr;
 namespace i3d {
 namespace {
 
-struct TextureEntry {
-    video::ITexture* texture = nullptr;  // null: the file was missing
-};
-std::map<int32_t, TextureEntry> g_textures;
-std::map<std::string, int32_t> g_textureHandles;  // one handle per file
-
 video::SColorf ColourF(uint32_t argb) { return video::SColorf(video::SColor(argb)); }
 
 video::SLight* LightData(Handle light) {
@@ -26,35 +20,9 @@ video::SLight* LightData(Handle light) {
 
 }  // namespace
 
-video::ITexture* FindTexture(int32_t handle, bool* known) {
-    auto it = g_textures.find(handle);
-    if (known) *known = it != g_textures.end();
-    return it == g_textures.end() ? nullptr : it->second.texture;
-}
-
 }  // namespace i3d
 
 using namespace i3d;
-
-// --- textures ---
-
-Handle I3D_LoadTexture(const char* file, int) {
-    if (!Driver()) return 0;
-    std::string key = AbsolutePath(ResolvePath(file));
-    if (key.empty()) key = "missing:" + NormalisedPath(file);
-    auto it = g_textureHandles.find(key);
-    if (it != g_textureHandles.end()) return it->second;
-    const int32_t handle = NewHandle();
-    g_textures[handle].texture = LoadTextureCached(file);
-    g_textureHandles[key] = handle;
-    return handle;
-}
-
-void I3D_MakeTextureTransparent(Handle texture, Colour key) {
-    if (video::ITexture* t = FindTexture(texture, nullptr)) Driver()->makeColorKeyTexture(t, video::SColor(key));
-}
-
-// --- materials ---
 
 void I3D_SetEntityMaterialType(Handle entity, int type) {
     Entity* e = FindEntity(entity);
