@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,10 +196,14 @@ Entity* FindEntity(int32_t handle);
 // Before drawing or picking: the mouse turns the first-person camera, absolute positions are brought up to
 // date and every camera looks where its turn points.
 void PrepareScene();
-// The pick ray of the active camera through a pixel, up to the far plane. False without a camera.
-bool PickRay(int x, int y, irr::core::line3df& ray);
-// Nearest entity whose triangles the ray hits, and the point; 0 on a miss.
-int32_t PickAlongRay(const irr::core::line3df& ray, irr::core::vector3df& point);
+// Every entity, by handle.
+const std::map<int32_t, Entity>& AllEntities();
+// Brings the absolute positions of the whole scene up to date.
+void UpdateAbsolutePositions();
+// A camera looks along its own (absolute) turn: moving it moves what it looks at.
+void AimCamera(irr::scene::ICameraSceneNode* camera);
+
+// --- Picking.cpp: the entity under a pixel (I3D_PickEntity and the point hit); nothing for other files ----
 
 // --- Fonts.cpp: faces by name through fontconfig, one atlas per face and size ------------------------------
 
