@@ -52,7 +52,7 @@ struct Box {
     int editScroll = 0;
     bool selectingWithMouse = false;
     char16_t pendingAccent = 0;
-    std::deque<x11::TypedKey> presses;  // keysyms of the key presses the renderer is about to deliver
+    std::deque<TypedKey> presses;  // keysyms of the key presses the renderer is about to deliver
     int hovered = -1;
     int pressed = -1;
     int chosen = -1;
@@ -298,7 +298,7 @@ struct ModalScope {
         SetModalEventSink(nullptr);
         if (cursor && !WindowClosed()) cursor->setVisible(cursorWasVisible);
         SuppressHeldKeysUntilReleased();
-        ResetPointerAfterModal();
+        ResetPointer();
     }
 };
 
@@ -324,7 +324,7 @@ int RunBox(Box& box) {
     ModalScope scope(box);
     auto next = std::chrono::steady_clock::now();
     while (box.chosen < 0) {
-        const std::vector<x11::TypedKey> presses = x11::PeekKeyPresses(display, window);
+        const std::vector<TypedKey> presses = PeekKeyPresses(display, window);
         box.presses.assign(presses.begin(), presses.end());
         if (!PumpWindow()) return box.Last();
         if (box.chosen >= 0) break;

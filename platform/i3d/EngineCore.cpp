@@ -28,18 +28,8 @@ enum class KeepMode {
     CopyBeforeSwap,      // the back buffer is undefined after the swap: keep a copy of each frame
 };
 
-// A press or release of a key as the window's events report it (they come in once per frame). A press the
-// program has not seen held (shorter than a frame) is kept for it to read once.
-void NotePress(int vk, bool down);
-
-class Receiver : public IEventReceiver {
-public:
-    bool OnEvent(const SEvent& event) override;
-};
-
 struct Core {
     IrrlichtDevice* device = nullptr;
-    Receiver receiver;
     bool closed = false;
     int width = 800, height = 600;
     bool opengl = false;
@@ -56,56 +46,9 @@ struct Core {
     video::ITexture* modalBackground = nullptr;  // the program's last image while a box is shown
     bool modalBackgroundPending = false;         // the next no-clear frame shows it
 
-    std::set<int> suppressedKeys;
-    std::map<int, Clock::time_point> seenHeld;   // when the program last found the key held
-    std::map<int, Clock::time_point> unseenPress;  // a press the program has not seen held
-    std::set<int> downByEvents;                    // keys the events report down (repeats are not presses)
-    int keyPollsInARow = 0;  // key queries since the last frame or window event
-    bool pointerReset = true;
-
 };
 
 Core g;
-
-// A press seen held this recently is the one the event reports, not a new one.
-constexpr auto kSeenWindow = std::chrono::milliseconds(150);
-// An unseen press counts for a few frames; one the program never asks about in time is stale.
-constexpr auto kUnseenLifetime = std::chrono::milliseconds(250);
-
-void NotePress(int vk, bool down) {
-    if (!down) {
-        g.downByEvents.erase(vk);
-        return;
-    }
-    if (!g.downByEvents.insert(vk).second) return;  // held down: a repeat
-    const auto now = Clock::now();
-    auto seen = g.seenHeld.find(vk);
-    if (seen != g.seenHeld.end() && now - seen->second < kSeenWindow) return;
-    g.unseenPress[vk] = now;
-}
-
-bool Receiver::OnEvent(const SEvent& event) {
-    if (g.modalSink &&
-        (event.EventType == EET_KEY_INPUT_EVENT || event.EventType == EET_MOUSE_INPUT_EVENT)) {
-        auto sink = g.modalSink;
-        sink(event);
-        return true;
-    }
-    if (event.EventType == EET_KEY_INPUT_EVENT) {
-        NotePress(int(event.KeyInput.Key), event.KeyInput.PressedDown);
-    } else if (event.EventType == EET_MOUSE_INPUT_EVENT) {
-        switch (event.MouseInput.Event) {
-        case EMIE_LMOUSE_PRESSED_DOWN: NotePress(1, true); break;
-        case EMIE_RMOUSE_PRESSED_DOWN: NotePress(2, true); break;
-        case EMIE_MMOUSE_PRESSED_DOWN: NotePress(4, true); break;
-        case EMIE_LMOUSE_LEFT_UP: NotePress(1, false); break;
-        case EMIE_RMOUSE_LEFT_UP: NotePress(2, false); break;
-        case EMIE_MMOUSE_LEFT_UP: NotePress(4, false); break;
-        default: break;
-        }
-    }
-    return false;
-}
 
 void MarkClosed() {
     if (g.closed) return;
@@ -196,21 +139,12 @@ bool WindowClosed() { return g.closed; }
 int ScreenWidth() { return g.width; }
 int ScreenHeight() { return g.height; }
 
-void SetModalEventSink(std::function<bool(const SEvent&)> sink) { g.modalSink = std::move(sink); }
-
 bool PumpWindow() {
-    g.keyPollsInARow = 0;
+    RestartKeyPolls();
     if (!g.device || g.closed) return false;
     if (!g.device->run()) MarkClosed();
     return !g.closed;
 }
-
-void SuppressHeldKeysUntilReleased() {
-    g.unseenPress.clear();
-    for (int vk : x11::HeldVirtualKeys()) g.suppressedKeys.insert(vk);
-}
-
-void ResetPointerAfterModal() { g.pointerReset = true; }
 
 void BeginModalFrame() {
     video::IVideoDriver* driver = Driver();
@@ -258,7 +192,7 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     params.Fullscreen = false;
     params.Vsync = false;
     params.Doublebuffer = true;
-    params.EventReceiver = &g.receiver;
+    params.EventReceiver = &InputEvents();
     params.LoggingLevel = ELL_ERROR;
     const char* forced = std::getenv("I3D_DRIVER");
     const bool softwareOnly = forced && std::string(forced) == "software";
@@ -298,12 +232,13 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     }
     if (!x11::Attach(windowId, searchName))
         std::fprintf(stderr, "I3DEngine: no direct access to the window; keys and mouse will read as idle\n");
+    ReadKeyboardMap();
     x11::SetTitle(title);
 
     if (g.opengl) g.keepMode = ProbeKeepMode();
     driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
     driver->endScene();
-    g.pointerReset = true;
+    ResetPointer();
     return true;
 }
 
@@ -328,7 +263,7 @@ void BeginFrame(bool clearColour, bool clearDepth, uint32_t colour) {
 bool InFrame() { return g.inFrame && !g.closed; }
 
 void EndFrame() {
-    g.keyPollsInARow = 0;
+    RestartKeyPolls();
     if (g.device && !g.closed && g.inFrame) {
         Present();
         g.inFrame = false;
@@ -377,37 +312,11 @@ bool SaveScreenshot(const char* path) {
     return ok;
 }
 
-bool KeyHeld(int virtualKey) {
-    // A loop that does nothing but wait for a key gets a breath between queries instead of a busy core.
-    if (++g.keyPollsInARow > 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool held = x11::IsVirtualKeyHeld(virtualKey);
-    const auto now = Clock::now();
-    if (held) g.seenHeld[virtualKey] = now;
-    bool pressedMeanwhile = false;
-    if (auto press = g.unseenPress.find(virtualKey); press != g.unseenPress.end()) {
-        pressedMeanwhile = now - press->second < kUnseenLifetime;
-        g.unseenPress.erase(press);
-    }
-    auto it = g.suppressedKeys.find(virtualKey);
-    if (it != g.suppressedKeys.end()) {
-        if (!held) g.suppressedKeys.erase(it);
-        return false;
-    }
-    return held || pressedMeanwhile;
-}
-
-bool TakePointerReset() {
-    const bool reset = g.pointerReset;
-    g.pointerReset = false;
-    return reset;
-}
-
 void ShowCursor(bool visible) {
     if (!g.device) return;
     g.device->getCursorControl()->setVisible(visible);
-    g.pointerReset = true;
+    ResetPointer();
 }
 
-void OnSceneCleared() { g.pointerReset = true; }
 
 }  // namespace i3d

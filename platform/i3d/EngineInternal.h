@@ -13,8 +13,10 @@
 
 #include "GlyphAtlas.h"
 
+struct _XDisplay;  // Xlib's Display
+
 // --- X11Window.cpp: direct queries to the X server on a connection of our own ---------------------------
-// Key and button state at the moment of the call, the pointer, the window's title.
+// The window found on it, its title, the pointer, the keyboard focus.
 namespace i3d::x11 {
 
 // Opens our own connection and finds the engine's window: by its id when the renderer exposes it,
@@ -23,21 +25,17 @@ namespace i3d::x11 {
 bool Attach(unsigned long windowId, const std::string& searchName);
 bool Attached();
 unsigned long WindowId();
+// Our connection, for the keymap (Input.cpp); null when it could not be opened.
+_XDisplay* Connection();
 
 // Sets the window title from UTF-16 text (window managers read _NET_WM_NAME, older ones WM_NAME).
 void SetTitle(const std::u16string& title);
 
-// Windows virtual-key code -> held now. 1, 2 and 4 are the left, right and middle mouse buttons.
-bool IsVirtualKeyHeld(int vk);
-// Every virtual-key code that is held now.
-std::vector<int> HeldVirtualKeys();
-
 struct Pointer {
     int x = 0, y = 0;          // relative to the window
     bool sameScreen = false;   // on the window's screen: x and y are meaningful
-    bool inside = false;       // and within the window
 };
-Pointer QueryPointer(int windowWidth, int windowHeight);
+Pointer QueryPointer();
 void WarpPointer(int x, int y);
 
 // False while another window holds the keyboard focus (the player switched away); true with no focus
@@ -46,20 +44,6 @@ bool MayTakePointer();
 
 // Takes the window off the screen after it was closed.
 void HideWindow();
-
-}  // namespace i3d::x11
-
-// --- KeyPeek.cpp: the key presses waiting for the window, read without taking them from the queue -------
-// The renderer's own key events carry only Latin-1 characters; these give the keysym, so every character
-// the keyboard types can be told.
-namespace i3d::x11 {
-
-struct TypedKey {
-    unsigned long keysym = 0;  // with the modifiers of the press applied (shift, AltGr)
-};
-
-// Oldest first. Empty when there is no X display (a renderer that exposes none).
-std::vector<TypedKey> PeekKeyPresses(void* display, unsigned long window);
 
 }  // namespace i3d::x11
 
@@ -99,6 +83,38 @@ std::string NormalisedPath(const char* programPath);
 // One line on stderr per problem and file, however often the program asks for it.
 void ReportOnce(const std::string& what, const std::string& path);
 
+// --- Input.cpp: keys, mouse buttons and the pointer, from the window's events, the X keymap and a peek at
+// the X event queue ------------------------------------------------------------------------------------------
+
+// The receiver of the window's events (given to the renderer when the window opens).
+irr::IEventReceiver& InputEvents();
+// Reads which key codes the keyboard's keys have, from our own X connection once it is open.
+void ReadKeyboardMap();
+
+// Key state now, as the program sees it: held now, or pressed and let go since the program last asked
+// (a click shorter than a frame). Keys held since a box are not reported until released.
+bool KeyHeld(int virtualKey);
+// A frame or the window's events went by: key queries since are not a loop waiting for a key.
+void RestartKeyPolls();
+// After a box: keys typed into it must not read as held until they have been released.
+void SuppressHeldKeysUntilReleased();
+
+// While a sink is set, key and mouse events of the window go to it and nowhere else.
+void SetModalEventSink(std::function<bool(const irr::SEvent&)> sink);
+
+// The key presses waiting for the window, read without taking them from the queue: the renderer's own key
+// events carry only Latin-1 characters, these give the keysym, so every character the keyboard types can be
+// told. Oldest first; empty when there is no X display (a renderer that exposes none).
+struct TypedKey {
+    unsigned long keysym = 0;  // with the modifiers of the press applied (shift, AltGr)
+};
+std::vector<TypedKey> PeekKeyPresses(void* display, unsigned long window);
+
+// After a box, a cursor change, a new first-person camera or a cleared scene the first-person camera
+// re-centres the pointer without turning; TakePointerReset is true once after each ResetPointer.
+void ResetPointer();
+bool TakePointerReset();
+
 // --- Handles.cpp: handles of every object kind come from one counter and are never reused -------------------
 
 int32_t NewHandle();
@@ -113,17 +129,8 @@ irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
 // Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
 bool WindowClosed();
 
-// While a sink is set, key and mouse events of the window go to it and nowhere else.
-void SetModalEventSink(std::function<bool(const irr::SEvent&)> sink);
-
 // Processes pending window events; false once the window was closed.
 bool PumpWindow();
-
-// After a box: keys typed into it must not read as held until they have been released.
-void SuppressHeldKeysUntilReleased();
-
-// After a box or a cursor change the first-person camera re-centres the pointer without turning.
-void ResetPointerAfterModal();
 
 // For a box's own loop: begins a frame that shows the last image of the program underneath (call
 // before drawing the box), and presents it (call after). The box is drawn between the two.
@@ -148,17 +155,7 @@ int FramesPerSecond();
 // Writes the frame being drawn, or outside a frame the last one shown, as an image file (PNG by name).
 bool SaveScreenshot(const char* path);
 
-// Key state now, as the program sees it: held now, or pressed and let go since the program last asked
-// (a click shorter than a frame). Keys held since a box are not reported until released.
-bool KeyHeld(int virtualKey);
-
-// True once after ResetPointerAfterModal or a cursor change: the first-person camera then re-centres the
-// pointer without turning.
-bool TakePointerReset();
 void ShowCursor(bool visible);
-
-// Called when the scene is cleared, for what the core keeps per scene.
-void OnSceneCleared();
 
 // --- Textures.cpp: each image file loaded once, and the program's texture handles ---------------------------
 

@@ -57,7 +57,7 @@ void MouseLook(Entity& camera) {
         x11::WarpPointer(cx, cy);
         return;
     }
-    const x11::Pointer p = x11::QueryPointer(w, h);
+    const x11::Pointer p = x11::QueryPointer();
     if (!p.sameScreen) {
         x11::WarpPointer(cx, cy);
         return;
@@ -177,7 +177,7 @@ Handle I3D_CreateFPSCameraEx(float rotateSpeed, int, int, int, int) {
     Entity* e = FindEntity(handle);
     e->firstPerson = true;
     e->rotateSpeed = rotateSpeed;
-    ResetPointerAfterModal();
+    ResetPointer();
     return handle;
 }
 
@@ -185,7 +185,7 @@ void I3D_SetCamera(Handle camera) {
     Entity* e = FindEntity(camera);
     if (!AsCamera(e)) return;
     Scene()->setActiveCamera(AsCamera(e));
-    if (e->firstPerson) ResetPointerAfterModal();
+    if (e->firstPerson) ResetPointer();
 }
 
 float I3D_SetCameraFar(float distance) {
@@ -349,5 +349,5 @@ void I3D_FreeAllEntities() {
     for (auto& [handle, e] : g_entities) e.node->drop();
     g_entities.clear();
     QuadsOnSceneCleared();
-    OnSceneCleared();
+    ResetPointer();
 }

@@ -45,10 +45,4 @@ int I3D_GetFPS() { return FramesPerSecond(); }
 
 void I3D_ShowCursor(int visible) { ShowCursor(visible != 0); }
 
-int I3D_IsKeyPressed(int virtualKey) { return KeyHeld(virtualKey) ? 1 : 0; }
-
-int I3D_GetMouseX() { return x11::QueryPointer(ScreenWidth(), ScreenHeight()).x; }
-
-int I3D_GetMouseY() { return x11::QueryPointer(ScreenWidth(), ScreenHeight()).y; }
-
 int I3D_SaveScreenShot(const char* file) { return SaveScreenshot(file) ? 1 : 0; }
