@@ -1,6 +1,7 @@
-// What the engine library's files offer each other, one section per file. A file uses only the sections
-// of files below it in this list, so no two files depend on each other. X11's and OpenGL's headers stay in
-// the files that need them: nothing here includes them.
+// What the engine library's files offer each other, one section per file. A file uses only sections above
+// its own, so no two files depend on each other. X11's and OpenGL's headers stay in the files that use them;
+// nothing here includes them. The entry points themselves (I3D_*) are declared in EngineExports.h and
+// defined in the file of their job; the last section names the files that offer nothing else.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,8 @@
 
 struct _XDisplay;  // Xlib's Display
 
-// --- X11Window.cpp: direct queries to the X server on a connection of our own ---------------------------
-// The window found on it, its title, the pointer, the keyboard focus.
+// --- X11Window.cpp: our own connection to the X server --------------------------------------------------
+// The engine's window found on it, its title, the pointer, the keyboard focus.
 namespace i3d::x11 {
 
 // Opens our own connection and finds the engine's window: by its id when the renderer exposes it,
@@ -25,7 +26,7 @@ namespace i3d::x11 {
 bool Attach(unsigned long windowId, const std::string& searchName);
 bool Attached();
 unsigned long WindowId();
-// Our connection, for the keymap (Input.cpp); null when it could not be opened.
+// The connection, for the keymap (Input.cpp); null when it could not be opened.
 _XDisplay* Connection();
 
 // Sets the window title from UTF-16 text (window managers read _NET_WM_NAME, older ones WM_NAME).
@@ -83,8 +84,12 @@ std::string NormalisedPath(const char* programPath);
 // One line on stderr per problem and file, however often the program asks for it.
 void ReportOnce(const std::string& what, const std::string& path);
 
-// --- Input.cpp: keys, mouse buttons and the pointer, from the window's events, the X keymap and a peek at
-// the X event queue ------------------------------------------------------------------------------------------
+// --- Handles.cpp: handles of every object kind come from one counter and are never reused ----------------
+
+int32_t NewHandle();
+
+// --- Input.cpp: keys, mouse buttons and the pointer ------------------------------------------------------
+// Key state from the window's events, the X keymap and a peek at the X event queue, reconciled.
 
 // The receiver of the window's events (given to the renderer when the window opens).
 irr::IEventReceiver& InputEvents();
@@ -115,12 +120,7 @@ std::vector<TypedKey> PeekKeyPresses(void* display, unsigned long window);
 void ResetPointer();
 bool TakePointerReset();
 
-// --- Handles.cpp: handles of every object kind come from one counter and are never reused -------------------
-
-int32_t NewHandle();
-
-// --- EngineCore.cpp: the Irrlicht device and its window, handles, file lookup, the texture cache, window
-// events, frames with their pacing, key state, and the hooks that modal boxes need ------------------------
+// --- Window.cpp: the window and its renderer ---------------------------------------------------------------
 
 irr::IrrlichtDevice* Device();              // null before I3D_CreateContext
 irr::video::IVideoDriver* Driver();         // null before I3D_CreateContext
@@ -129,35 +129,24 @@ irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
 // Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
 bool WindowClosed();
 
-// Processes pending window events; false once the window was closed.
-bool PumpWindow();
-
-// For a box's own loop: begins a frame that shows the last image of the program underneath (call
-// before drawing the box), and presents it (call after). The box is drawn between the two.
-void BeginModalFrame();
-void PresentFrameForModal();
-
 // Window size in pixels (800x600 unless the program asked otherwise).
 int ScreenWidth();
 int ScreenHeight();
 
-// Opens the window: OpenGL, else Irrlicht's software renderer. False when neither can be had.
-bool CreateDevice(int width, int height, const std::u16string& title);
+bool UsesOpenGL();
+// The back buffer is undefined after a swap (OpenGL only): the last frame is kept by a copy.
+bool FramesKeptByCopy();
 
-// One frame of the program. BeginFrame without clearing shows the last frame's image underneath.
-void BeginFrame(bool clearColour, bool clearDepth, uint32_t colour);
+// The renderer's frame: opened (cleared as asked; false without a window) and swapped onto the screen.
+// InFrame is true in between, while the window is open.
+bool OpenFrame(bool clearColour, bool clearDepth, irr::video::SColor colour);
+void SwapFrame();
 bool InFrame();
-void EndFrame();
 
-void SetFrameLimit(int framesPerSecond);
-int FramesPerSecond();
+// Processes pending window events; false once the window was closed.
+bool PumpWindow();
 
-// Writes the frame being drawn, or outside a frame the last one shown, as an image file (PNG by name).
-bool SaveScreenshot(const char* path);
-
-void ShowCursor(bool visible);
-
-// --- Textures.cpp: each image file loaded once, and the program's texture handles ---------------------------
+// --- Textures.cpp: each image file loaded once, and the program's texture handles ------------------------
 
 // Loaded once per path and kept for the whole run. A missing file gives null and one line on stderr.
 irr::video::ITexture* LoadTextureCached(const char* programPath);
@@ -165,7 +154,13 @@ irr::video::ITexture* LoadTextureCached(const char* programPath);
 // Handle -> texture. Known handles of missing files give null with *known = true.
 irr::video::ITexture* FindTexture(int32_t handle, bool* known);
 
-// --- Quads.cpp: immediate quads, drawn within the scene of this frame (RenderScene) ----------------------
+// --- Screenshot.cpp: the window's image read back ---------------------------------------------------------
+
+// The frame being drawn, or outside a frame the last one shown, as an image of the window's size (the
+// caller drops it); null when it cannot be read.
+irr::video::IImage* GrabImage();
+
+// --- Quads.cpp: immediate quads, drawn within the scene of this frame (I3D_RenderScene) ------------------
 // Dropped at the frame's end.
 void QuadsBeforeRender();
 void QuadsAfterRender();
@@ -189,18 +184,23 @@ struct Entity {
 int32_t AddEntity(EntityKind kind, irr::scene::ISceneNode* node);
 // Null for unknown handles: callers then do nothing.
 Entity* FindEntity(int32_t handle);
-
-// Before drawing or picking: the mouse turns the first-person camera, absolute positions are brought up to
-// date and every camera looks where its turn points.
-void PrepareScene();
 // Every entity, by handle.
 const std::map<int32_t, Entity>& AllEntities();
+
+// Before drawing: the mouse turns the first-person camera, absolute positions are brought up to date and
+// every camera looks where its turn points.
+void PrepareScene();
 // Brings the absolute positions of the whole scene up to date.
 void UpdateAbsolutePositions();
 // A camera looks along its own (absolute) turn: moving it moves what it looks at.
 void AimCamera(irr::scene::ICameraSceneNode* camera);
 
-// --- Picking.cpp: the entity under a pixel (I3D_PickEntity and the point hit); nothing for other files ----
+// --- Frame.cpp: the program's frames, shown and paced, and the frames of a modal box -----------------------
+
+// For a box's own loop: begins a frame that shows the last image of the program underneath (call
+// before drawing the box), and presents it (call after). The box is drawn between the two.
+void BeginModalFrame();
+void PresentFrameForModal();
 
 // --- Fonts.cpp: faces by name through fontconfig, one atlas per face and size ------------------------------
 
@@ -239,5 +239,9 @@ private:
 // Stretched text is filtered so that it stays smooth. `clip` limits it to a part of the window.
 void DrawText(Font& font, std::string_view text, float x, float y, float sx, float sy, uint32_t colour,
               const irr::core::rect<irr::s32>* clip = nullptr);
+
+// --- Files with entry points only ---------------------------------------------------------------------------
+// Picking.cpp (the entity under a pixel), Materials.cpp (materials and fog), Lights.cpp, Particles.cpp,
+// Sprites.cpp and Boxes.cpp (modal message and input boxes).
 
 }  // namespace i3d
