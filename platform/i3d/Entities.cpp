@@ -1,4 +1,6 @@
-// Scene entities: cameras, meshes, terrain, the wave mesh, transforms, parents and the route animator. Every entry point checks its handle first: an unknown handle does nothing.
+// Scene entities: cameras (the first-person one turned by the mouse), meshes, terrain, the wave mesh,
+// transforms, parents and the route animator. Every entry point checks its handle first: an unknown handle
+// does nothing.
 #include <cmath>
 #include <cstdio>
 #include <map>

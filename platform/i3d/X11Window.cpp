@@ -1,12 +1,12 @@
+// Our own connection to the X server, beside the renderer's: the window found on it, its title, the
+// pointer and the keyboard focus, asked at the moment of the call.
 #include "EngineInternal.h"
 
+// X11 after Irrlicht: its macros (None, Bool, Status, ...) must not reach Irrlicht's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <utility>
 
 namespace i3d::x11 {
 namespace {
