@@ -7,11 +7,11 @@
 #include <memory>
 #include <thread>
 
-#include "BoxModel.h"
-#include "CodePage.h"
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "TextLayout.h"
+#include "common/engine/EngineExports.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/BoxModel.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/TextLayout.h"
 
 namespace i3d {
 namespace {

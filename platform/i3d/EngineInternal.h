@@ -12,7 +12,7 @@
 
 #include <irrlicht.h>
 
-#include "GlyphAtlas.h"
+#include "platform/i3d/GlyphAtlas.h"
 
 struct _XDisplay;  // Xlib's Display
 

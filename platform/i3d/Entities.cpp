@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

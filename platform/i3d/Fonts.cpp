@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 namespace {

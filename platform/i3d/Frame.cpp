@@ -5,8 +5,8 @@
 #include <deque>
 #include <thread>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 using Clock = std::chrono::steady_clock;

@@ -1,6 +1,6 @@
 // Handles: one counter for every kind of object the program holds (entities, textures, sprites, fonts), so
 // a handle never names two things and is never reused.
-#include "EngineInternal.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 

@@ -3,8 +3,8 @@
 // events (a press shorter than a frame, which the keymap misses) and a peek at the window's X event queue
 // (the keysym of each typed key, for the boxes' edit line). A modal box takes the window's events through
 // a sink while it is shown.
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 // X11 after Irrlicht: its macros (None, Bool, Status, ...) must not reach Irrlicht's headers.
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 // Lights: spot and directional lights, entities like any other, and their colours and cones.
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

@@ -1,6 +1,6 @@
 // Materials of entities (type, texture layers, fog) and the scene's fog.
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 using namespace i3d;

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "EngineInternal.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 namespace {

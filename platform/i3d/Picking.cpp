@@ -1,8 +1,8 @@
 // Picking: the entity under a pixel of the window, along the active camera's ray, and the point hit.
 #include <cmath>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

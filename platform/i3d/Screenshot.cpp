@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

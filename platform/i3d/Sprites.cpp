@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 namespace {

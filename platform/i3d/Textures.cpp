@@ -2,8 +2,8 @@
 #include <map>
 #include <string>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
+#include "common/engine/EngineExports.h"
+#include "common/engine/EngineValues.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 
@@ -152,8 +153,8 @@ int I3D_CreateContext(int width, int height, int, const char16_t* title) {
 
 int I3D_WindowEvent() {
     // Without a window there is nothing to wait for: loops end as if it had been closed.
-    if (!Device()) return 15;
-    return PumpWindow() ? 0 : 15;
+    if (!Device()) return kEventWindowClosed;
+    return PumpWindow() ? 0 : kEventWindowClosed;
 }
 
 void I3D_ShowCursor(int visible) {

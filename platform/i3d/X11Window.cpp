@@ -1,6 +1,6 @@
 // Our own connection to the X server, beside the renderer's: the window found on it, its title, the
 // pointer and the keyboard focus, asked at the moment of the call.
-#include "EngineInternal.h"
+#include "platform/i3d/EngineInternal.h"
 
 // X11 after Irrlicht: its macros (None, Bool, Status, ...) must not reach Irrlicht's headers.
 #include <X11/Xatom.h>
