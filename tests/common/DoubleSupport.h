@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "RecordedCall.h"
 
 namespace doubles {
 
@@ -62,6 +63,8 @@ inline std::u16string Utf8ToUtf16(const std::string& text) {
     return out;
 }
 
+// The call record: a file named by an environment variable, and in memory when a test in this process
+// reads it.
 class Record {
 public:
     explicit Record(const char* envName) {
@@ -71,8 +74,13 @@ public:
     ~Record() {
         if (file_) std::fclose(file_);
     }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
     void Line(int frame, const std::string& name, const std::vector<std::string>& args,
               const std::string* result) {
+        if (keepInMemory)
+            calls.push_back(RecordedCall{frame, name, args, result ? *result : std::string(), result != nullptr});
         if (!file_) return;
         std::string line = std::to_string(frame) + "\t" + name;
         for (const auto& a : args) line += "\t" + a;
@@ -84,6 +92,9 @@ public:
         if (file_) std::fflush(file_);
     }
 
+    bool keepInMemory = false;
+    std::vector<RecordedCall> calls;  // only while keepInMemory
+
 private:
     FILE* file_ = nullptr;
 };
@@ -94,11 +105,8 @@ struct ScriptLine {
     std::string line;
 };
 
-inline std::vector<ScriptLine> ReadScript(const char* envName) {
+inline std::vector<ScriptLine> ParseScript(std::istream& in) {
     std::vector<ScriptLine> lines;
-    const char* path = std::getenv(envName);
-    if (!path) return lines;
-    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         auto hash = line.find('#');
@@ -110,6 +118,14 @@ inline std::vector<ScriptLine> ReadScript(const char* envName) {
         if (!parsed.words.empty()) lines.push_back(parsed);
     }
     return lines;
+}
+
+// The script in the file that the environment variable names; none when it is not set.
+inline std::vector<ScriptLine> ReadScript(const char* envName) {
+    const char* path = std::getenv(envName);
+    if (!path) return {};
+    std::ifstream in(path);
+    return ParseScript(in);
 }
 
 // The text after the first n words of a line.

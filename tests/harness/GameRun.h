@@ -4,13 +4,7 @@
 #include <string>
 #include <vector>
 
-struct RecordedCall {
-    int frame = 0;
-    std::string name;
-    std::vector<std::string> args;
-    std::string result;  // "" for calls without a result
-    bool hasResult = false;
-};
+#include "RecordedCall.h"
 
 struct GameResult {
     int exitCode = -1;
