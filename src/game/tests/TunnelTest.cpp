@@ -129,6 +129,38 @@ TEST(AdvanceTunnel, DropsOneRingOncePointsAreMoreThan150UnitsBehind) {
     EXPECT_EQ(s.Points, 2);
 }
 
+TEST(AdvanceTunnel, MovesOnOnlyOnceRing0IsMoreThan150UnitsBehindTheCamera) {
+    struct Case { float cameraZ; bool advances; } cases[] = {
+        {0.0f, false}, {149.0f, false}, {150.0f, false}, {150.5f, true}, {151.0f, true}, {400.0f, true},
+    };
+    for (const Case& c : cases) {
+        FlightState s = PlainTunnel();  // ring 0 lies at Z 0
+        SceneEntity(kCamera).position.z = c.cameraZ;
+        AdvanceTunnel(s);
+        EXPECT_EQ(s.Points, c.advances ? 1 : 0) << c.cameraZ;
+    }
+}
+
+TEST(AdvanceTunnel, TheNewRingSwellsBy20AlongThePointsAndTheCamerasDepth) {
+    // The swell is 20 * sin((points + camera Z) / 100): +20 at 157, 0 at 314, -20 at 471. The points count
+    // after the ring passed.
+    struct Case { int32_t pointsBefore; float cameraZ; float swell; } cases[] = {
+        {156, 0.0f, 20.0f}, {0, 156.0f, 20.0f}, {313, 0.0f, 0.0f}, {470, 0.0f, -20.0f}, {300, 170.0f, -20.0f},
+    };
+    for (const Case& c : cases) {
+        FlightState s = PlainTunnel();
+        s.Rings[0].Outline[0].Z = -1000.0f;  // far behind: the tunnel moves on at any camera depth
+        s.Points = c.pointsBefore;
+        SceneEntity(kCamera).position.z = c.cameraZ;
+        SeedRandomForTests(7);
+        int32_t up = R(50);
+        int32_t spread = up - R(50);  // the ring-to-ring variation, the first two draws
+        SeedRandomForTests(7);
+        AdvanceTunnel(s);
+        EXPECT_EQ(s.Rings[kLastRing].Radius, 100.0f + float(spread) + c.swell) << c.pointsBefore << " " << c.cameraZ;
+    }
+}
+
 TEST(AdvanceTunnel, NewRingsChangeTextureEvery100Points) {
     struct Case { int32_t points, index; } cases[] = {
         {0, 0}, {99, 0}, {100, 1}, {199, 1}, {200, 2}, {300, 3}, {400, 4}, {499, 4}, {500, 0}, {1234, 2},
@@ -169,6 +201,31 @@ TEST(CheckPosition, InterpolatesTheCircleBetweenTheTwoRingsAroundThePlane) {
     TunnelCircle onRing = CircleAtDepth(s, 120.0f);
     EXPECT_FLOAT_EQ(onRing.Radius, 100.0f);
     EXPECT_FLOAT_EQ(onRing.CentreX, 10.0f);
+}
+
+TEST(CheckPosition, MeasuresTheTunnel30UnitsAheadOfTheCamera) {
+    FlightState s = PlainTunnel();
+    s.Rings[0] = {100.0f, 0.0f, 0.0f, 0, {}};
+    s.Rings[1] = {130.0f, 30.0f, -15.0f, 0, {}};
+    for (int i = 0; i <= 1; ++i)
+        for (Vertex& v : s.Rings[i].Outline) v.Z = float(30 * i);
+    // Depth 30 lies on ring 0's circle, 40 a third and 20 two thirds of the way on to ring 1's.
+    struct Case { float cameraZ, centreX, centreY, radius; } cases[] = {
+        {0.0f, 0.0f, 0.0f, 100.0f},
+        {10.0f, 10.0f, -5.0f, 110.0f},
+        {-10.0f, 20.0f, -10.0f, 120.0f},  // turned back at the start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraZ);
+        for (float beyond : {-0.5f, 0.5f}) {
+            SceneEntity(kCamera).position = {c.centreX + c.radius + beyond, c.centreY, c.cameraZ};
+            CheckPosition(s);
+            EXPECT_EQ(s.CurrentRing, 0);
+            EXPECT_NEAR(s.TunnelCentreX, c.centreX, 1e-4f);
+            EXPECT_NEAR(s.TunnelCentreY, c.centreY, 1e-4f);
+            EXPECT_EQ(s.Crashed, beyond > 0.0f) << beyond;
+        }
+    }
 }
 
 TEST(CheckPosition, CrashedOnlyWhenStrictlyFartherOutThanTheRadius) {
