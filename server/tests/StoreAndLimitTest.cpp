@@ -3,11 +3,11 @@
 
 #include <functional>
 
-#include "EntryStore.h"
-#include "PostgresEntryStore.h"
-#include "PostgresServer.h"
-#include "RateLimiter.h"
-#include "ServiceProcess.h"
+#include "server/EntryStore.h"
+#include "server/PostgresEntryStore.h"
+#include "server/tests/PostgresServer.h"
+#include "server/RateLimiter.h"
+#include "server/tests/ServiceProcess.h"
 
 namespace {
 

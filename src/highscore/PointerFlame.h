@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "EngineTypes.h"
+#include "common/engine/EngineTypes.h"
 
 // Loads its fire texture and makes the particle system at the origin; the screens move it to each pick.
 Handle CreatePointerFlame();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "RecordedCall.h"
+#include "common/support/CodePage.h"
+#include "tests/common/RecordedCall.h"
 
 namespace doubles {
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineDoubleModel.h"
-#include "EngineExports.h"
+#include "common/engine/EngineExports.h"
+#include "common/engine/EngineValues.h"
+#include "tests/engine_double/EngineDoubleModel.h"
 
 using doubles::Format;
 using engine_double::Command;
@@ -62,7 +63,7 @@ int I3D_WindowEvent() {
     Model& d = D();
     int event = 0;
     if (const Command* c = d.Find("event")) event = std::stoi(c->words[1]);
-    if (d.scene.frame >= d.script.maxFrames) event = 15;
+    if (d.scene.frame >= d.script.maxFrames) event = kEventWindowClosed;
     return d.Returning("I3D_WindowEvent", Args(), event);
 }
 void I3D_BeginSceneEx(int clear, int clearDepth, uint32_t colour) {
@@ -346,7 +347,7 @@ const std::vector<void*>& engine_double::EntryPointsInTableOrder() {
 #define I3D_CALLED(name, signature) reinterpret_cast<void*>(&name),
 #define I3D_EXTRA(name, signature) reinterpret_cast<void*>(&name),
 #define I3D_NAMED(name) nullptr,
-#include "EntryPoints.def"
+#include "common/engine/EntryPoints.def"
 #undef I3D_CALLED
 #undef I3D_EXTRA
 #undef I3D_NAMED

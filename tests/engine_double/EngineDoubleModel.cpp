@@ -1,4 +1,4 @@
-#include "EngineDoubleModel.h"
+#include "tests/engine_double/EngineDoubleModel.h"
 
 namespace engine_double {
 

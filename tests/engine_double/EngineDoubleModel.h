@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "DoubleSupport.h"
-#include "EngineTypes.h"
+#include "tests/common/DoubleSupport.h"
+#include "common/engine/EngineTypes.h"
 
 namespace engine_double {
 

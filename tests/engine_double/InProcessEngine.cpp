@@ -1,9 +1,9 @@
-#include "InProcessEngine.h"
+#include "tests/engine_double/InProcessEngine.h"
 
 #include <sstream>
 #include <stdexcept>
 
-#include "Engine.h"
+#include "src/engine/Engine.h"
 
 namespace engine_double {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineDoubleModel.h"
+#include "tests/engine_double/EngineDoubleModel.h"
 
 namespace engine_double {
 

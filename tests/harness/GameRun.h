@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordedCall.h"
+#include "tests/common/RecordedCall.h"
 
 struct GameResult {
     int exitCode = -1;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
-#include "ServiceDefaults.h"
-#include "Shell.h"
-#include "SoundFixtures.h"
-#include "SoundOutput.h"
+#include "common/top10/ServiceDefaults.h"
+#include "src/shell/Shell.h"
+#include "src/sound/SoundOutput.h"
+#include "src/sound/tests/SoundFixtures.h"
+#include "tests/harness/GameRun.h"
 
 // The title as the engine receives it: UTF-16 with U+00B4 as its fourth character, logged as UTF-8.
 const char* const kTitle = "Tolm\u00B4s Skarvel3D  V. 1.2";

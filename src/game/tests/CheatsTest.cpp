@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "FlightOnTheDouble.h"
-#include "FlightState.h"
-#include "Text.h"
+#include "common/support/CodePage.h"
+#include "common/support/Text.h"
+#include "src/game/FlightState.h"
+#include "src/game/tests/FlightOnTheDouble.h"
 
 namespace {
 constexpr Handle kCamera = 1;

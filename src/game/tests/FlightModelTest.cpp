@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FlightOnTheDouble.h"
-#include "FlightState.h"
+#include "src/game/FlightState.h"
+#include "src/game/tests/FlightOnTheDouble.h"
 
 namespace {
 constexpr Handle kCamera = 1;

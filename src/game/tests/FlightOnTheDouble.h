@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "FlightState.h"
-#include "InProcessEngine.h"
+#include "src/engine/Engine.h"
+#include "src/game/FlightState.h"
+#include "tests/engine_double/InProcessEngine.h"
 
 using engine_double::AddScript;
 using engine_double::SceneEntity;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "FlightOnTheDouble.h"
-#include "FlightState.h"
-#include "Random.h"
+#include "common/support/Random.h"
+#include "src/game/FlightState.h"
+#include "src/game/tests/FlightOnTheDouble.h"
 
 namespace {
 constexpr Handle kCamera = 1;
