@@ -153,7 +153,7 @@ void I3D_DrawText2DEx(Handle f, float x, float y, float sx, float sy, int mode, 
 // Modal boxes
 int I3D_MsgBox(const char16_t* title, const char16_t* text, int style) {
     Model& d = D();
-    int answer = style == 2 ? 0 : 1;
+    int answer = style == kBoxYesNo ? kAnswerNo : kAnswerOk;  // unscripted: "Nein" to a question, "OK" else
     if (!d.script.msgBoxAnswers.empty()) {
         answer = d.script.msgBoxAnswers.front();
         d.script.msgBoxAnswers.pop_front();

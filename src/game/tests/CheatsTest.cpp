@@ -14,10 +14,10 @@ constexpr Handle kCamera = 1;
 
 // Types text into the cheat box in one pass with C held.
 void TypeCheat(FlightState& s, const std::u16string& text) {
-    HoldKeys("67");
+    HoldKeys({kKeyC});
     AddScript("inputbox " + Utf16ToUtf8(text));
     HandleCheatKey(s);
-    HoldKeys("");
+    HoldKeys({});
 }
 
 struct CodeCase {

@@ -88,19 +88,19 @@ TEST(Throttle, HeldKeysMoveItOnePerPassWithinMinus50To100) {
         return s.Throttle;
     };
 
-    HoldKeys("38");
+    HoldKeys({kKeyArrowUp});
     for (int n = 1; n <= 100; ++n) ASSERT_EQ(pass(), n);
     EXPECT_EQ(pass(), 100);
 
-    HoldKeys("");
+    HoldKeys({});
     for (int n = 99; n >= 0; --n) ASSERT_EQ(pass(), n);
     EXPECT_EQ(pass(), 0);
 
-    HoldKeys("40");
+    HoldKeys({kKeyArrowDown});
     for (int n = 1; n <= 50; ++n) ASSERT_EQ(pass(), -n);
     EXPECT_EQ(pass(), -50);
 
-    HoldKeys("38 40");  // both held: only the settling
+    HoldKeys({kKeyArrowUp, kKeyArrowDown});  // both held: only the settling
     EXPECT_EQ(pass(), -49);
 }
 

@@ -1,6 +1,8 @@
 // The flight's rules on the engine double in this program: its scene holds the flight's camera, plane and
 // light, its script holds the keys and the answers of the boxes, and its record holds every call.
 #pragma once
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,11 @@ inline FlightState FlightOnTheDouble() {
 }
 
 // Holds these keys from now on (none: every key released).
-inline void HoldKeys(const std::string& keys) { AddScript("from 0 hold " + keys); }
+inline void HoldKeys(std::initializer_list<int32_t> keys) {
+    std::string line = "from 0 hold";
+    for (int32_t key : keys) line += " " + std::to_string(key);
+    AddScript(line);
+}
 
 // Calls recorded since the flight was made, as "name|arg|...|=result", whose name starts with prefix.
 inline std::vector<std::string> CallsStartingWith(const std::string& prefix) {
