@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,20 @@ inline std::string EscapeText(const std::string& utf8) {
             case '\\': out += "\\\\"; break;
             default: out += c;
         }
+    }
+    return out;
+}
+
+// The text as it was before EscapeText.
+inline std::string UnescapeText(const std::string& escaped) {
+    std::string out;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\' || i + 1 == escaped.size()) {
+            out += escaped[i];
+            continue;
+        }
+        char c = escaped[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
     }
     return out;
 }
@@ -79,8 +94,11 @@ public:
 
     void Line(int frame, const std::string& name, const std::vector<std::string>& args,
               const std::string* result) {
-        if (keepInMemory)
-            calls.push_back(RecordedCall{frame, name, args, result ? *result : std::string(), result != nullptr});
+        if (keepInMemory || onLine) {
+            RecordedCall call{frame, name, args, result ? *result : std::string(), result != nullptr};
+            if (onLine) onLine(call);
+            if (keepInMemory) calls.push_back(std::move(call));
+        }
         if (!file_) return;
         std::string line = std::to_string(frame) + "\t" + name;
         for (const auto& a : args) line += "\t" + a;
@@ -93,7 +111,8 @@ public:
     }
 
     bool keepInMemory = false;
-    std::vector<RecordedCall> calls;  // only while keepInMemory
+    std::vector<RecordedCall> calls;                  // only while keepInMemory
+    std::function<void(const RecordedCall&)> onLine;  // a test's look at each call as it is made
 
 private:
     FILE* file_ = nullptr;

@@ -13,6 +13,7 @@ void InstallInProcess() {
     model.scene = Scene{};
     model.record.keepInMemory = true;
     model.record.calls.clear();
+    model.record.onLine = nullptr;
     const std::vector<void*>& entries = EntryPointsInTableOrder();
     if (entries.size() != kEntryPointCount) throw std::logic_error("the double's entry list has another length");
     for (size_t slot = 0; slot < kEntryPointCount; ++slot) engine_binding::EntryTable[slot] = entries[slot];
@@ -32,5 +33,7 @@ Entity& SceneEntity(Handle h) {
 const std::vector<RecordedCall>& Calls() { return TheModel().record.calls; }
 
 void ClearCalls() { TheModel().record.calls.clear(); }
+
+void OnEachCall(std::function<void(const RecordedCall&)> watch) { TheModel().record.onLine = std::move(watch); }
 
 }  // namespace engine_double

@@ -1,6 +1,7 @@
 // The engine double inside a unit test's own program: the binding table points at the double's entry points;
 // the test writes the script, sets and reads the scene directly and reads the record from memory.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,7 @@ Entity& SceneEntity(Handle h);
 // Every call since the install or the last ClearCalls, in order.
 const std::vector<RecordedCall>& Calls();
 void ClearCalls();
+// Calls watch for each call as it is made, in order with whatever else the test records.
+void OnEachCall(std::function<void(const RecordedCall&)> watch);
 
 }  // namespace engine_double
