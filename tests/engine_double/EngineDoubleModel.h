@@ -20,8 +20,8 @@ struct Triple {
 };
 
 struct Entity {
-    Triple position;             // in the parent's space
-    Triple rotation;             // degrees about X (pitch), Y (yaw), Z (roll), as in Irrlicht
+    Triple position;  // in the parent's space
+    Triple rotation;  // degrees about X (pitch), Y (yaw), Z (roll), as in Irrlicht
     Triple scale{1, 1, 1};
     Handle parent = 0;
     int enabled = 1;
@@ -74,7 +74,8 @@ struct Model {
     bool Missing(const char* path) const { return path && script.missingFiles.count(path) > 0; }
 
     void Call(const char* name, std::vector<std::string> args, const std::string* result = nullptr);
-    template <class R> R Returning(const char* name, std::vector<std::string> args, R value) {
+    template <class R>
+    R Returning(const char* name, std::vector<std::string> args, R value) {
         std::string text = doubles::Format(value);
         Call(name, std::move(args), &text);
         return value;
