@@ -110,6 +110,7 @@ GameResult GameRun::Launch(const std::function<void()>& inChild, int timeoutSeco
     }
     std::ofstream(folder_ + "/engine-script.txt") << engineScript_;
 
+    std::fflush(nullptr);  // a child that ends through exit() must not write this program's buffers again
     pid_t child = fork();
     if (child == 0) {
         if (chdir(folder_.c_str()) != 0) _exit(126);
