@@ -3,9 +3,11 @@
 // angles read back), with the rules taking every other step, and the engine's positions become the
 // checkpoints of a new record. The replay of that record on the rules' own camera then reports the largest
 // gap at any checkpoint: the figure the checkpoint tolerance is chosen from. Needs an X display (the engine
-// opens its window); nothing is drawn.
+// opens its window); nothing is drawn. It also times what recording adds to a pass.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "common/engine/EngineExports.h"
 #include "common/record/FlightReplay.h"
@@ -16,8 +18,9 @@ namespace {
 
 class EngineCameraWorld final : public rules::FlightWorld {
 public:
-    EngineCameraWorld(const record::FlightRecord& inputs, rules::FlightRules& s, record::FlightRecord& out)
-        : in_(inputs), s_(s), out_(out), random_(inputs.Random) {
+    EngineCameraWorld(const record::FlightRecord& inputs, rules::FlightRules& s, record::FlightRecord& out,
+                      bool recording = true)
+        : in_(inputs), s_(s), out_(out), random_(inputs.Random), recording_(recording) {
         camera_ = I3D_CreateFPSCameraEx(100.0f, 0, 0, 0, 0);
     }
     size_t pass = 0;
@@ -36,17 +39,24 @@ public:
     RandomStream& Random() override { return random_; }
 
     int32_t FramesPerSecond() override {
-        out_.Passes.push_back(In());
+        if (recording_) out_.Passes.push_back(In());
         return In().FramesPerSecond;
     }
-    // The player's turn, as the mouse would have given it.
-    void TurnByPlayer() override { SetCameraRotation(In().Pitch, In().Yaw, In().Roll); }
+    // The player's turn, as the mouse would have given it; recorded as the game does, read back.
+    void TurnByPlayer() override {
+        SetCameraRotation(In().Pitch, In().Yaw, In().Roll);
+        if (!recording_) return;
+        out_.Passes.back().Pitch = CameraPitch();
+        out_.Passes.back().Yaw = CameraYaw();
+        out_.Passes.back().Roll = CameraRoll();
+    }
     bool ThrottleUpHeld() override { return In().ThrottleUp; }
     bool ThrottleDownHeld() override { return In().ThrottleDown; }
     void PauseStep() override {}
     void CheatStep() override {}
     void BeforePositionCheck() override {}
     void AfterPositionCheck() override {
+        if (!recording_) return;
         out_.Passes.back().Crashed = s_.Crashed;
         if (out_.Passes.size() % record::kCheckpointInterval == 0)
             out_.Checkpoints.push_back({CameraX(), CameraY(), CameraZ()});
@@ -58,8 +68,27 @@ private:
     rules::FlightRules& s_;
     record::FlightRecord& out_;
     RandomStream random_;
+    bool recording_;
     Handle camera_ = 0;
 };
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds to fly the pilot's inputs on the engine's camera, with or without recording them.
+double TimeOnEngine(const record::FlightRecord& inputs, bool recording) {
+    record::FlightRecord out;
+    rules::FlightRules s;
+    I3D_FreeAllEntities();
+    EngineCameraWorld w(inputs, s, out, recording);
+    double start = CpuSeconds();
+    rules::BuildFirstTunnel(s, w);
+    for (; w.pass < inputs.Passes.size() && !rules::OutOfLives(s); ++w.pass) rules::RunPassRules(s, w);
+    return CpuSeconds() - start;
+}
 
 }  // namespace
 
@@ -97,6 +126,22 @@ int main(int argc, char** argv) {
         differing += replay.points != s.Points;
         totalPasses += onEngine.Passes.size();
     }
+    // What recording adds to a pass: the frame loop's share of the work without the drawing, which is most
+    // of a frame.
+    record::PilotScript script;
+    script.seed = 100;
+    script.intoTheWallFrom = record::kMaxPasses;
+    record::SimulatedFlight pilot = record::FlySimulatedFlight(script);
+    double bare = 1e9, recorded = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        bare = std::min(bare, TimeOnEngine(pilot.record, false));
+        recorded = std::min(recorded, TimeOnEngine(pilot.record, true));
+    }
+    const double passes = double(pilot.record.Passes.size());
+    std::printf("recording: %.3f us per pass with it, %.3f us without (the rules and the engine's camera, no "
+                "drawing): %.3f us more, %.4f%% of a 33.3 ms frame\n",
+                recorded / passes * 1e6, bare / passes * 1e6, (recorded - bare) / passes * 1e6,
+                (recorded - bare) / passes / 0.0333 * 100.0);
     std::printf("largest gap over %zu passes: %.7f units (tolerance %.3f units plus 2^-20 of the largest "
                 "coordinate); flights whose replay came to other points: %d\n",
                 totalPasses, double(largest), double(record::kCheckpointTolerance), differing);
