@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "PostgresServer.h"
 #include "ServiceDefaults.h"
 #include "ServiceProcess.h"
@@ -30,6 +32,12 @@ std::string Repeat(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
     return out;
+}
+
+size_t Count(const std::string& text, std::string_view piece) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++count;
+    return count;
 }
 
 struct Answer {
@@ -185,7 +193,6 @@ TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
         {"other key", SignedBody("Tolm", 40, now, "not-the-game-key-0123456789"), 403, "Signatur ung\xC3\xBCltig"},
         {"timestamp too old", SignedBody("Tolm", 40, now - 11 * 60), 403, "Zeitstempel ung\xC3\xBCltig"},
         {"timestamp ahead", SignedBody("Tolm", 40, now + 11 * 60), 403, "Zeitstempel ung\xC3\xBCltig"},
-        {"name empty", SignedBody("", 40), 422, "Name fehlt"},
         {"name of 21", SignedBody("ABCDEFGHIJKLMNOPQRSTU", 40), 422, "Name zu lang"},
         {"name of 21 umlauts", SignedBody(Repeat("\xC3\xA4", 21), 40), 422, "Name zu lang"},
         {"name outside Windows-1252", SignedBody("Tolm\xE6\x97\xA5", 40), 422, "Name ung\xC3\xBCltig"},
@@ -211,20 +218,86 @@ TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
     EXPECT_TRUE(top10test::ReadStoredRows(service->Database()).empty());
 }
 
-TEST_P(Top10Service, ReplayedEntryIsRefusedAndKeptOnce) {
+// The game sends an entry again when the answer to it was lost: the repeat is told it is stored, and the
+// score takes one row. Another entry under a nonce already used is a replay.
+TEST_P(Top10Service, RepeatedEntryIsAnsweredAsStoredAndKeptOnce) {
     StartService();
-    const std::string body = SignedBody("Tolm", 40);
-    EXPECT_EQ(Post(*client, body).status, 201);
-    Answer again = Post(*client, body);
-    EXPECT_EQ(again.status, 409);
-    EXPECT_EQ(again.body, "Eintrag bereits gesendet\n");
+    const std::string nonce = top10::MakeNonce();
+    const int64_t now = std::time(nullptr);
+    auto signedWith = [&](const std::string& name, int64_t points, int64_t timestamp) {
+        return top10::EncodeEntryForm(top10::SignEntry(kTop10SigningKey, name, points, timestamp, nonce));
+    };
+    EXPECT_EQ(Post(*client, signedWith("Tolm", 40, now)).status, 201);
+    Answer again = Post(*client, signedWith("Tolm", 40, now));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body, "OK\n");
+    // A retry signs again with a later time; it is the same entry.
+    EXPECT_EQ(Post(*client, signedWith("Tolm", 40, now + 5)).status, 200);
+    Answer other = Post(*client, signedWith("Tolm", 41, now));
+    EXPECT_EQ(other.status, 409);
+    EXPECT_EQ(other.body, "Eintrag bereits gesendet\n");
+    EXPECT_EQ(Post(*client, signedWith("Nicht Tolm", 40, now)).status, 409);
 
     // The nonces outlive a restart.
     service->Terminate();
     ASSERT_TRUE(service->Start({"--rate-limit", "0"}));
     httplib::Client fresh("127.0.0.1", service->Port());
-    EXPECT_EQ(Post(fresh, body).status, 409);
+    EXPECT_EQ(Post(fresh, signedWith("Tolm", 40, now)).status, 200);
+    EXPECT_EQ(Post(fresh, signedWith("Tolm", 39, now)).status, 409);
     EXPECT_EQ(TableText(fresh), "40\tTolm\n");
+    service->Terminate();
+    EXPECT_EQ(top10test::ReadStoredRows(service->Database()), (std::vector<StoredRow>{{"Tolm", 40}}));
+}
+
+// Characters that show nothing cannot hide a masked word; the empty name and the box's default "Name"
+// are entered as the game sends them, and the page shows an empty name as "(ohne Namen)".
+TEST_P(Top10Service, InvisibleCharactersAreRemovedBeforeTheMaskAndEmptyNamesAreEntered) {
+    StartService();
+    const std::pair<std::string, int> sent[] = {
+        {"Ar\xC2\xADsch", 90},                    // soft hyphen
+        {"S\xE2\x80\x8B" "au", 80},              // zero-width space
+        {"\xE2\x80\x8Fkuh\xE2\x80\xAE", 70},  // direction marks
+        {"\xEF\xBB\xBFMax\xE2\x81\xA0", 60},  // byte order mark, word joiner
+        {"", 50},
+        {"Name", 40},
+        {"\xE2\x80\x8D", 30},  // nothing but a zero-width joiner: the empty name
+    };
+    for (auto& [name, points] : sent) EXPECT_EQ(Post(*client, SignedBody(name, points)).status, 201) << points;
+    EXPECT_EQ(TableText(*client), "90\t*****\n80\t***\n70\t***\n60\tMax\n50\t\n40\tName\n30\t\n");
+
+    // Stored before this rule, such a name is still shown cleaned and masked.
+    service->Terminate();
+    ASSERT_TRUE(top10test::ExecuteSql(service->Database(),
+                                      "INSERT INTO entries (name, points, received_at) VALUES "
+                                      "('Schw\xC2\xAD" "ein', 95, 1), ('\xE2\x80\x8B', 20, 1)"));
+    ASSERT_TRUE(service->Start({"--rate-limit", "0"}));
+    httplib::Client fresh("127.0.0.1", service->Port());
+    EXPECT_EQ(TableText(fresh).substr(0, 11), "95\t*******\n");
+    auto page = fresh.Get(std::string(top10::kPagePath));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("Schw"), std::string::npos);
+    EXPECT_EQ(page->body.find("\xC2\xAD"), std::string::npos);
+    EXPECT_EQ(Count(page->body, "\xE2\x80"), Count(page->body, "\xE2\x80\x93")) << "only the title's dashes";
+    EXPECT_EQ(Count(page->body, ">(ohne Namen)</td>"), 3u);
+    EXPECT_NE(page->body.find(">Name</td>"), std::string::npos);
+}
+
+// A compressed body is refused on its head alone, before the body is read: nothing is expanded.
+TEST_P(Top10Service, CompressedOrOversizedBodiesAreRefusedUnread) {
+    StartService();
+    const std::string body = SignedBody("Tolm", 40);
+    for (const char* encoding : {"br", "gzip", "deflate", "zstd", "GZIP, br"}) {
+        Answer answer = Post(*client, body, {{"Content-Encoding", encoding}});
+        EXPECT_EQ(answer.status, 415) << encoding;
+        EXPECT_EQ(answer.body, "Komprimierte Anfragen werden nicht angenommen\n") << encoding;
+    }
+    EXPECT_EQ(Post(*client, body, {{"Content-Encoding", "identity"}}).status, 201);
+    // A length over the cap is refused on its head too.
+    httplib::Client raw("127.0.0.1", service->Port());
+    auto big = raw.Post(std::string(top10::kEntriesPath), std::string(100000, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_EQ(TableText(*client), "40\tTolm\n");
 }
 
 TEST_P(Top10Service, NameOfTwentyUmlautsIsAccepted) {
