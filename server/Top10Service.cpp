@@ -98,6 +98,7 @@ struct Request {
     enum class Stage { Reading, Checking, Answering };
     Clock::time_point start = Clock::now();
     std::string method, path, address;
+    bool submission = false;  // a POST of an entry
     Stage stage = Stage::Reading;
     std::string body;
     bool tooLarge = false;
@@ -290,6 +291,12 @@ struct Top10Service::Impl {
         return std::nullopt;
     }
 
+    static bool HasBody(MHD_Connection* c) {
+        const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        return MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) ||
+               (length && std::strtoull(length, nullptr, 10) > 0);
+    }
+
     // Off the connection threads: the rate limit, the checks, then the writer; the connection is woken
     // with the answer.
     void Check(MHD_Connection* c, Request* r) {
@@ -317,17 +324,20 @@ struct Top10Service::Impl {
     MHD_Result Handle(MHD_Connection* c, const char* url, const char* method, const char* data, size_t* size,
                       void** context) {
         auto* r = static_cast<Request*>(*context);
+        // An answer given in the first call, before the server knows the request has no body, ends the
+        // connection: only refusals that leave the body unread are given there.
         if (!r) {
             r = new Request();
             *context = r;
             r->method = method ? method : "";
             r->path = url ? url : "";
             r->address = ClientAddress(c);
-            if (r->path != kEntriesPath || r->method != "POST") {
-                guard.Received(Guarded(c));
+            r->submission = r->path == kEntriesPath && r->method == "POST";
+            if (r->submission) {
+                if (auto refusal = RefuseHead(c)) return Reply(c, *r, refusal->first, refusal->second);
+            } else if (HasBody(c)) {
                 return Route(c, *r);
             }
-            if (auto refusal = RefuseHead(c)) return Reply(c, *r, refusal->first, refusal->second);
             return MHD_YES;
         }
         if (r->stage == Request::Stage::Reading) {
@@ -340,6 +350,7 @@ struct Top10Service::Impl {
                 return MHD_YES;
             }
             guard.Received(Guarded(c));
+            if (!r->submission) return Route(c, *r);
             if (r->tooLarge) return Reply(c, *r, 413, kReasonTooLarge);
             if (stopping) return Reply(c, *r, 503, kReasonStopping);
             r->stage = Request::Stage::Checking;
@@ -459,12 +470,13 @@ void Top10Service::Serve() {
     const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO |
                            MHD_USE_ERROR_LOG;
     s.daemon = MHD_start_daemon(
-        flags, 0, &Impl::OnAccept, &s, &Impl::OnRequest, &s, MHD_OPTION_LISTEN_SOCKET, s.listenSocket,
+        flags, 0, &Impl::OnAccept, &s, &Impl::OnRequest, &s, MHD_OPTION_EXTERNAL_LOGGER, &Impl::OnLibraryMessage, &s,
+        MHD_OPTION_LISTEN_SOCKET, s.listenSocket,
         MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, s.options.threads)), MHD_OPTION_CONNECTION_LIMIT,
         unsigned(std::max(1, s.options.maxConnections)), MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(std::max(1, s.options.requestDeadlineSeconds)), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnRequestDone, &s, MHD_OPTION_NOTIFY_CONNECTION,
-        &Impl::OnConnection, &s, MHD_OPTION_EXTERNAL_LOGGER, &Impl::OnLibraryMessage, &s, MHD_OPTION_END);
+        &Impl::OnConnection, &s, MHD_OPTION_END);
     if (!s.daemon) {
         LogLine("cannot start the HTTP server");
         s.writer.Stop();

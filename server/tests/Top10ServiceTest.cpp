@@ -6,10 +6,16 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "PostgresServer.h"
 #include "ServiceDefaults.h"
@@ -38,6 +44,44 @@ size_t Count(const std::string& text, std::string_view piece) {
     size_t count = 0;
     for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++count;
     return count;
+}
+
+// A plain TCP connection to the service from a chosen loopback address; -1 when it cannot connect.
+int Connect(int port, const char* from = "127.0.0.1") {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    remote.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the service ended the connection within the time: end of stream or reset, not just no answer.
+bool ClosedWithin(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, milliseconds) > 0) {
+        char buffer[512];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+    }
+    return false;
+}
+
+// Sends a request on a plain connection and reads the status code of the answer; 0 for none.
+int StatusOn(int fd, const std::string& request) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return 0;
+    pollfd p{fd, POLLIN, 0};
+    char buffer[1024];
+    if (poll(&p, 1, 10000) <= 0) return 0;
+    ssize_t n = recv(fd, buffer, sizeof buffer - 1, 0);
+    if (n < 12) return 0;
+    return std::atoi(buffer + 9);
 }
 
 struct Answer {
@@ -391,6 +435,79 @@ TEST(Top10ServiceStart, RefusesABusyPortAndAMissingKey) {
               " --key-file " + (dir.Path() / "missing.key").string() + " 2>/dev/null";
     status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
+
+// The key signs entries: a key file every user can read stops the start, with the reason. The database
+// and its log are the service's alone, also when an older version left them readable to all.
+TEST(Top10ServiceStart, RefusesAKeyOthersCanReadAndKeepsTheDatabasePrivate) {
+    TempDir dir;
+    ServiceProcess service(dir.Path());
+    ASSERT_TRUE(service.Start());
+    service.Terminate();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st{};
+        if (stat((service.Database() + suffix).c_str(), &st) != 0) continue;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+    chmod(service.Database().c_str(), 0644);
+    chmod(service.KeyFile().c_str(), 0644);
+    const std::string command = std::string(TOP10D_PATH) + " --listen 127.0.0.1:0 --db " + service.Database() +
+                                " --key-file " + service.KeyFile().string() + " 2>" +
+                                (dir.Path() / "refused.log").string();
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream logFile(dir.Path() / "refused.log");
+    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("can be read or changed by every user"), std::string::npos) << log;
+    EXPECT_NE(log.find("chmod 600"), std::string::npos) << log;
+
+    chmod(service.KeyFile().c_str(), 0640);  // a group may share it
+    ASSERT_TRUE(service.Start());
+    service.Terminate();
+    struct stat st{};
+    ASSERT_EQ(stat(service.Database().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A connection that sends its request a line at a time loses it at the deadline, however busy it keeps it.
+TEST(Top10ServiceConnections, SlowClientsMeetTheDeadline) {
+    TempDir dir;
+    ServiceProcess service(dir.Path());
+    ASSERT_TRUE(service.Start({"--request-deadline", "2"}));
+
+    int slow = Connect(service.Port());
+    ASSERT_GE(slow, 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::string line = "GET /healthz HTTP/1.1\r\n";
+    bool cut = false;
+    for (int i = 0; i < 40 && !cut; ++i) {
+        cut = send(slow, line.data(), line.size(), MSG_NOSIGNAL) < 0 || ClosedWithin(slow, 250);
+        line = "X-Slow-" + std::to_string(i) + ": 1\r\n";
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(cut) << "a request sent a line every 250 ms was still open after 10 s";
+    EXPECT_GE(seconds, 1.5);
+    close(slow);
+}
+
+// One address holds no more than its share of connections, while others still get in.
+TEST(Top10ServiceConnections, OneAddressHoldsNoMoreThanItsCap) {
+    TempDir dir;
+    ServiceProcess service(dir.Path());
+    ASSERT_TRUE(service.Start({"--max-connections-per-address", "3"}));
+    // Three from 127.0.0.1 are held, the fourth is closed at once; 127.0.0.2 is served.
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) held.push_back(Connect(service.Port()));
+    for (int fd : held) ASSERT_GE(fd, 0);
+    EXPECT_EQ(StatusOn(held[0], "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
+    int fourth = Connect(service.Port());
+    EXPECT_TRUE(fourth < 0 || ClosedWithin(fourth, 3000)) << service.Log();
+    if (fourth >= 0) close(fourth);
+    int other = Connect(service.Port(), "127.0.0.2");
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(StatusOn(other, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
+    close(other);
+    for (int fd : held) close(fd);
 }
 
 TEST(Top10ServiceStart, ReportsADatabaseItCannotReachWithoutItsPassword) {
