@@ -1,4 +1,4 @@
-#include "AddressKey.h"
+#include "server/AddressKey.h"
 
 #include <arpa/inet.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RateLimiter.h"
+#include "server/RateLimiter.h"
 
 namespace top10 {
 

@@ -1,4 +1,4 @@
-#include "EntryWriter.h"
+#include "server/EntryWriter.h"
 
 #include <future>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "PlayerNames.h"
+#include "server/PlayerNames.h"
 
 #include <optional>
 
-#include "CodePage.h"
-#include "PlayerNameFilter.h"
-#include "Top10Wire.h"
+#include "common/names/PlayerNameFilter.h"
+#include "common/support/CodePage.h"
+#include "common/top10/Top10Wire.h"
 
 namespace top10 {
 namespace {

@@ -1,9 +1,9 @@
-#include "Submission.h"
+#include "server/Submission.h"
 
-#include "CodePage.h"
-#include "PlayerNameFilter.h"
-#include "PlayerNames.h"
-#include "Top10Wire.h"
+#include "common/names/PlayerNameFilter.h"
+#include "common/support/CodePage.h"
+#include "common/top10/Top10Wire.h"
+#include "server/PlayerNames.h"
 
 namespace top10 {
 namespace {

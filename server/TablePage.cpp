@@ -1,9 +1,9 @@
-#include "TablePage.h"
+#include "server/TablePage.h"
 
 #include <ctime>
 
-#include "PlayerNames.h"
-#include "Top10Wire.h"
+#include "common/top10/Top10Wire.h"
+#include "server/PlayerNames.h"
 
 namespace top10 {
 

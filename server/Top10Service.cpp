@@ -1,4 +1,4 @@
-#include "Top10Service.h"
+#include "server/Top10Service.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -16,14 +16,14 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "AddressKey.h"
-#include "ConnectionGuard.h"
-#include "EntryWriter.h"
-#include "RateLimiter.h"
-#include "Submission.h"
-#include "TablePage.h"
-#include "Top10Wire.h"
-#include "WorkQueue.h"
+#include "common/top10/Top10Wire.h"
+#include "server/AddressKey.h"
+#include "server/ConnectionGuard.h"
+#include "server/EntryWriter.h"
+#include "server/RateLimiter.h"
+#include "server/Submission.h"
+#include "server/TablePage.h"
+#include "server/WorkQueue.h"
 
 namespace top10 {
 

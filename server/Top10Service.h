@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
 namespace top10 {
 

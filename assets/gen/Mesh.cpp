@@ -1,4 +1,4 @@
-#include "Mesh.h"
+#include "assets/gen/Mesh.h"
 
 #include <cinttypes>
 #include <cmath>

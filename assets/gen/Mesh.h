@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Common.h"
+#include "assets/gen/Common.h"
 
 namespace gen {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "Mesh.h"
+#include "assets/gen/Mesh.h"
 
 namespace gen {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EndToEnd.h"
+#include "tests/end_to_end/EndToEnd.h"
 
 using namespace e2e;
 using Clock = std::chrono::steady_clock;

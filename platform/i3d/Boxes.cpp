@@ -7,13 +7,13 @@
 #include <memory>
 #include <thread>
 
-#include "BoxModel.h"
-#include "CodePage.h"
-#include "Draw2D.h"
-#include "EngineCore.h"
-#include "EngineExports.h"
-#include "KeyPeek.h"
-#include "TextLayout.h"
+#include "platform/i3d/BoxModel.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/Draw2D.h"
+#include "platform/i3d/EngineCore.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/KeyPeek.h"
+#include "platform/i3d/TextLayout.h"
 
 namespace i3d {
 namespace {

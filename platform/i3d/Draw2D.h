@@ -7,7 +7,7 @@
 
 #include <irrlicht.h>
 
-#include "GlyphAtlas.h"
+#include "platform/i3d/GlyphAtlas.h"
 
 namespace i3d {
 

@@ -1,6 +1,6 @@
 // The core: the Irrlicht device and its window, handles, file lookup, the texture cache, window events,
 // frame presentation with pacing and the frame-rate count, and the hooks that modal boxes use.
-#include "EngineCore.h"
+#include "platform/i3d/EngineCore.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "EngineInternal.h"
-#include "FrameBuffer.h"
-#include "X11Window.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/FrameBuffer.h"
+#include "platform/i3d/X11Window.h"
 
 using namespace irr;
 using Clock = std::chrono::steady_clock;

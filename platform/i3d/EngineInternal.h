@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EngineCore.h"
+#include "platform/i3d/EngineCore.h"
 
 namespace i3d {
 

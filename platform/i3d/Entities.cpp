@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "Scene3D.h"
-#include "X11Window.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/Scene3D.h"
+#include "platform/i3d/X11Window.h"
 
 using namespace irr;
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <memory>
 
-#include "Draw2D.h"
-#include "EngineCore.h"
-#include "EngineExports.h"
+#include "platform/i3d/Draw2D.h"
+#include "platform/i3d/EngineCore.h"
+#include "common/engine/EngineExports.h"
 
 namespace i3d {
 namespace {

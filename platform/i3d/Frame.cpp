@@ -1,10 +1,11 @@
 // Window, frames and input.
 #include <string>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "Scene3D.h"
-#include "X11Window.h"
+#include "common/engine/EngineExports.h"
+#include "common/engine/EngineValues.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/Scene3D.h"
+#include "platform/i3d/X11Window.h"
 
 using namespace irr;
 using namespace i3d;
@@ -18,8 +19,8 @@ int I3D_CreateContext(int width, int height, int, const char16_t* title) {
 
 int I3D_WindowEvent() {
     // Without a window there is nothing to wait for: loops end as if it had been closed.
-    if (!Device()) return 15;
-    return PumpWindow() ? 0 : 15;
+    if (!Device()) return kEventWindowClosed;
+    return PumpWindow() ? 0 : kEventWindowClosed;
 }
 
 void I3D_BeginSceneEx(int clearColour, int clearDepth, Colour colour) {

@@ -1,4 +1,4 @@
-#include "FrameBuffer.h"
+#include "platform/i3d/FrameBuffer.h"
 
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "KeyPeek.h"
+#include "platform/i3d/KeyPeek.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -2,9 +2,9 @@
 #include <map>
 #include <string>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "Scene3D.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/Scene3D.h"
 
 using namespace irr;
 

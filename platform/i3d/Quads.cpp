@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "Scene3D.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/Scene3D.h"
 
 using namespace irr;
 

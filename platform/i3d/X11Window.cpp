@@ -1,4 +1,4 @@
-#include "X11Window.h"
+#include "platform/i3d/X11Window.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

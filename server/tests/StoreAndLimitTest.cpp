@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "AddressKey.h"
-#include "EntryStore.h"
-#include "PostgresEntryStore.h"
-#include "PostgresServer.h"
-#include "RateLimiter.h"
-#include "ServiceProcess.h"
+#include "server/AddressKey.h"
+#include "server/EntryStore.h"
+#include "server/PostgresEntryStore.h"
+#include "server/RateLimiter.h"
+#include "server/tests/PostgresServer.h"
+#include "server/tests/ServiceProcess.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "PostgresServer.h"
-#include "ServiceDefaults.h"
-#include "ServiceProcess.h"
-#include "Top10Wire.h"
+#include "common/top10/ServiceDefaults.h"
+#include "common/top10/Top10Wire.h"
+#include "server/tests/PostgresServer.h"
+#include "server/tests/ServiceProcess.h"
 
 namespace {
 

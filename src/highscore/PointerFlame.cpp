@@ -1,13 +1,13 @@
-#include "PointerFlame.h"
+#include "src/highscore/PointerFlame.h"
 
-#include "Engine.h"
+#include "src/engine/Engine.h"
 
 Handle CreatePointerFlame() {
     Handle texture = I3D_LoadTexture("Data\\Burn.bmp", 0);
     I3D_MakeTextureTransparent(texture, 0);
     Handle flame = I3D_CreateParticleSystem(0.0f, 0.0f, 0.0f, texture);
     I3D_AddParticleSystemFadeOut(flame, 0, 600);
-    I3D_SetEntityMaterialType(flame, 12);
+    I3D_SetEntityMaterialType(flame, kMaterialAdditive);
     I3D_SetParticleSystemLifeTime(flame, 800, 1100);
     I3D_SetParticleSystemEmission(flame, 100, 200);
     I3D_AddParticleSystemGravity(flame, 0.0f, 0.01f, 0.0f, 100);

@@ -1,18 +1,15 @@
-#include "Top10Screen.h"
+#include "src/highscore/Top10Screen.h"
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "Engine.h"
-#include "PointerFlame.h"
-#include "Text.h"
-#include "Top10Calls.h"
+#include "src/engine/Engine.h"
+#include "src/highscore/PointerFlame.h"
+#include "common/support/Text.h"
+#include "src/highscore/Top10Calls.h"
 
 namespace {
-constexpr int kCloseEvent = 15;
-constexpr int kLeftButton = 1;
-constexpr int kEscape = 27;
 constexpr Colour kFogColour = MakeColour(140, 96, 255, 255);
 
 const char* const kErrorText =
@@ -114,7 +111,7 @@ void HintAtPot(const Top10Scene& scene, Top10Pass& pass) {
         pass.HintLevel -= 10;
         I3D_SetSpriteColor(scene.Hint, MakeColour(255, 255, 255, pass.HintLevel));
         I3D_DrawSprite2D(scene.Hint, float(pass.MouseX), float(pass.MouseY));
-        if (I3D_IsKeyPressed(kLeftButton)) pass.Leave = true;
+        if (I3D_IsKeyPressed(kKeyLeftButton)) pass.Leave = true;
     }
 }
 
@@ -139,9 +136,9 @@ void RunTop10Pass(const Top10Scene& scene, const std::string& tableText, Top10Pa
     I3D_EndScene();
 
     pass.LastWindowEvent = I3D_WindowEvent();
-    if (pass.LastWindowEvent == kCloseEvent)
+    if (pass.LastWindowEvent == kEventWindowClosed)
         pass.Leave = true;
-    else if (I3D_IsKeyPressed(kEscape))
+    else if (I3D_IsKeyPressed(kKeyEscape))
         pass.Leave = true;
 }
 // The ten rows as "name : points", each ended by "\n\r", or the error text when the table could not be

@@ -1,12 +1,10 @@
-#include "Engine.h"
-#include "Flight.h"
-#include "Shell.h"
-#include "ShellGlobals.h"
-#include "Top10Screen.h"
+#include "src/engine/Engine.h"
+#include "src/game/Flight.h"
+#include "src/shell/Shell.h"
+#include "src/shell/ShellGlobals.h"
+#include "src/highscore/Top10Screen.h"
 
 namespace {
-constexpr int kCloseEvent = 15;
-constexpr int kLeftButton = 1;
 constexpr Colour kSkyColour = MakeColour(100, 100, 255, 0);
 constexpr Colour kShadowColour = MakeColour(128, 128, 128, 128);
 constexpr Colour kTextColour = MakeColour(255, 0, 0, 200);
@@ -46,7 +44,7 @@ void PointerPick() {
 // same pick one after the other. A pick that hit nothing never counts as a hit on an object whose mesh
 // failed to load (both are 0).
 void Click() {
-    if (!I3D_IsKeyPressed(kLeftButton)) return;
+    if (!I3D_IsKeyPressed(kKeyLeftButton)) return;
     Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
     Handle picked = Shell.PickedEntity;
     if (picked == 0) return;
@@ -100,6 +98,6 @@ void RunMainMenu() {
         I3D_EndScene();
 
         // Tested only here, so the frame of the click or the close is always finished.
-        if (Shell.LastWindowEvent == kCloseEvent || Shell.QuitRequested == 1) break;
+        if (Shell.LastWindowEvent == kEventWindowClosed || Shell.QuitRequested == 1) break;
     }
 }

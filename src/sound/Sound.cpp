@@ -1,5 +1,5 @@
 // The sound table and its operations.
-#include "Sound.h"
+#include "src/sound/Sound.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "SoundDecoder.h"
-#include "SoundOutput.h"
-#include "WaveData.h"
+#include "src/sound/SoundDecoder.h"
+#include "src/sound/SoundOutput.h"
+#include "src/sound/WaveData.h"
 
 namespace {
 constexpr std::size_t InitialSlots = 64;

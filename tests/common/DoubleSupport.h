@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
+#include "common/support/CodePage.h"
 
 namespace doubles {
 

@@ -1,4 +1,4 @@
-#include "EndToEnd.h"
+#include "tests/end_to_end/EndToEnd.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

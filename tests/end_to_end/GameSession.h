@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "EndToEnd.h"
+#include "tests/end_to_end/EndToEnd.h"
 
 namespace e2e {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "GameSession.h"
-#include "ServiceDefaults.h"
-#include "ServiceProcess.h"
-#include "Top10Client.h"
+#include "tests/end_to_end/GameSession.h"
+#include "common/top10/ServiceDefaults.h"
+#include "server/tests/ServiceProcess.h"
+#include "platform/itop10/Top10Client.h"
 
 using namespace e2e;
 using namespace std::chrono_literals;

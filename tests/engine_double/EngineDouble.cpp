@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "DoubleSupport.h"
-#include "EngineExports.h"
+#include "tests/common/DoubleSupport.h"
+#include "common/engine/EngineExports.h"
+#include "common/engine/EngineValues.h"
 
 using doubles::Format;
 
@@ -154,7 +155,7 @@ int I3D_WindowEvent() {
     Double& d = D();
     int event = 0;
     if (const Command* c = d.Find("event")) event = std::stoi(c->words[1]);
-    if (d.frame >= d.maxFrames) event = 15;
+    if (d.frame >= d.maxFrames) event = kEventWindowClosed;
     return d.Returning("I3D_WindowEvent", Args(), event);
 }
 void I3D_BeginSceneEx(int clear, int clearDepth, uint32_t colour) {

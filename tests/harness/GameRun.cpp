@@ -1,4 +1,4 @@
-#include "GameRun.h"
+#include "tests/harness/GameRun.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

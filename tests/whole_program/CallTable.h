@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
+#include "tests/harness/GameRun.h"
 
 struct CallTableMatch {
     std::string difference;  // empty when the calls match the table

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
-#include "ServiceDefaults.h"
+#include "tests/harness/GameRun.h"
+#include "common/top10/ServiceDefaults.h"
 
 // The title as the engine receives it: UTF-16 with U+00B4 as its fourth character, logged as UTF-8.
 const char* const kTitle = "Tolm\u00B4s Skarvel3D  V. 1.2";

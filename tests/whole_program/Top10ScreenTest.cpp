@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "CallTable.h"
-#include "GameRun.h"
-#include "MenuSceneCalls.h"
+#include "tests/whole_program/CallTable.h"
+#include "tests/harness/GameRun.h"
+#include "tests/whole_program/MenuSceneCalls.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "BoxModel.h"
-#include "CodePage.h"
-#include "Engine.h"
-#include "GlyphAtlas.h"
+#include "platform/i3d/BoxModel.h"
+#include "common/support/CodePage.h"
+#include "src/engine/Engine.h"
+#include "platform/i3d/GlyphAtlas.h"
 
 // X11 requests of the test (kept apart from X11's macros): closing the window as a window manager does,
 // and keys for keysyms the display's keymap lacks.

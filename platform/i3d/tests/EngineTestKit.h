@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EngineExports.h"
+#include "common/engine/EngineExports.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "Engine.h"
+#include "src/engine/Engine.h"
 
 TEST(MakeColour, PacksAlphaRedGreenBlue) {
     struct Case { int r, g, b, a; Colour value; } cases[] = {
@@ -60,7 +60,7 @@ TEST(EntryList, HasTheExactNamesInTableOrder) {
 #define I3D_CALLED(name, signature) names.insert(#name), ++called;
 #define I3D_EXTRA(name, signature) names.insert(#name);
 #define I3D_NAMED(name) names.insert(#name);
-#include "EntryPoints.def"
+#include "common/engine/EntryPoints.def"
 #undef I3D_CALLED
 #undef I3D_EXTRA
 #undef I3D_NAMED

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeEngine.h"
-#include "FlightState.h"
-#include "Text.h"
+#include "src/game/tests/FakeEngine.h"
+#include "src/game/FlightState.h"
+#include "common/support/Text.h"
 
 namespace {
 constexpr Handle kCamera = 1;

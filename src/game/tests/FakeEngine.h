@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "Engine.h"
-#include "FlightState.h"
+#include "common/support/CodePage.h"
+#include "src/engine/Engine.h"
+#include "src/game/FlightState.h"
 
 struct FakeEngine {
     struct Entity {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeEngine.h"
-#include "FlightState.h"
+#include "src/game/tests/FakeEngine.h"
+#include "src/game/FlightState.h"
 
 namespace {
 constexpr Handle kCamera = 1;

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "Engine.h"
-#include "GameEnd.h"
-#include "Sound.h"
-#include "SoundFixtures.h"
-#include "SoundOutput.h"
-#include "Top10Calls.h"
+#include "common/support/CodePage.h"
+#include "src/engine/Engine.h"
+#include "src/game/GameEnd.h"
+#include "src/sound/Sound.h"
+#include "src/sound/tests/SoundFixtures.h"
+#include "src/sound/SoundOutput.h"
+#include "src/highscore/Top10Calls.h"
 
 namespace {
 

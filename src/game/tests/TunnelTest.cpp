@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "FakeEngine.h"
-#include "FlightState.h"
-#include "Random.h"
+#include "src/game/tests/FakeEngine.h"
+#include "src/game/FlightState.h"
+#include "common/support/Random.h"
 
 namespace {
 constexpr Handle kCamera = 1;

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "common/support/Text.h"
 
 namespace {
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "common/support/CodePage.h"
 
 namespace {
 // 0x80..0x9F; the rest of Windows-1252 equals Latin-1.

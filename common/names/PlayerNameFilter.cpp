@@ -1,6 +1,6 @@
-#include "PlayerNameFilter.h"
+#include "common/names/PlayerNameFilter.h"
 
-#include "Text.h"
+#include "common/support/Text.h"
 
 std::string FilterPlayerName(const std::string& name) {
     std::string current = name;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
+#include "common/support/CodePage.h"
 
 TEST(CodePage, EveryByteSurvivesTheRoundTrip) {
     std::string all;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Text.h"
+#include "common/support/Text.h"
 
 TEST(Text, UpperCaseChangesOnlyAsciiLetters) {
     EXPECT_EQ(UpperCase("zest"), "ZEST");

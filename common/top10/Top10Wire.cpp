@@ -1,11 +1,11 @@
-#include "Top10Wire.h"
+#include "common/top10/Top10Wire.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
-#include "CodePage.h"
+#include "common/support/CodePage.h"
 
 namespace top10 {
 namespace {

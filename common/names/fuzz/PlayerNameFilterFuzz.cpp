@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "PlayerNameFilter.h"
+#include "common/names/PlayerNameFilter.h"
 
 namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

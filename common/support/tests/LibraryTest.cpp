@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Library.h"
+#include "common/support/Library.h"
 
 TEST(Library, ProgramPathsMapToPlatformPaths) {
     EXPECT_EQ(PlatformLibraryPath("Data\\I3DEngine.dll"), "Data/I3DEngine.so");

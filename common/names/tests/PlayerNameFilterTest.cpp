@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "PlayerNameFilter.h"
+#include "common/names/PlayerNameFilter.h"
 
 namespace {
 struct FilterCase {
