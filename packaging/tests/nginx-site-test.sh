@@ -3,10 +3,11 @@
 # the unit listens on, the unit trusts the address nginx connects from, and through a real nginx with that
 # site each player (here: loopback addresses 127.0.0.2 and 127.0.0.3) gets a rate limit of their own,
 # whatever X-Forwarded-For a client sends.
-# usage: nginx-site-test.sh SOURCE_DIR TOP10D
+# usage: nginx-site-test.sh SOURCE_DIR TOP10D SIGNING_KEY
 set -euo pipefail
 src=$1
 top10d=$2
+key=$3
 unit=$src/packaging/skarvel3d-top10d.service
 site=$src/server/nginx/skarvel3d-top10d.conf
 
@@ -35,7 +36,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-key=$(sed -n 's/.*kTop10SigningKey\[\] = "\([^"]*\)".*/\1/p' "$src/platform/itop10/ServiceDefaults.h")
 printf '%s\n' "$key" >"$work/key"
 chmod 600 "$work/key"
 # The unit's command line with a free port and files of our own.
@@ -48,8 +48,8 @@ for _ in $(seq 100); do grep -q '^listening' "$work/top10d.out" 2>/dev/null && b
 port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/top10d.out")
 [ -n "$port" ] || { echo "top10d did not start"; cat "$work/top10d.log"; exit 1; }
 
-nginx_port=""
-for p in $(seq 52500 53500); do (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null || { nginx_port=$p; break; }; done
+# A port the system gives out as free just now.
+nginx_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir "$work/nginx"
 # The site as shipped, without TLS (no certificate here) and with our ports.
 sed -e "s|listen 443 ssl http2;|listen 127.0.0.1:$nginx_port;|" -e '/listen \[::\]/d' -e '/ssl_certificate/d' \
