@@ -189,6 +189,21 @@ TEST_F(ITop10Library, TenthPlaceMustBeBeatenAndTiesGoBelow) {
     EXPECT_EQ(lib.GetPoints(9), 20);
 }
 
+// The game enters whatever the name box returns: its default "Name" and the empty text too; a name with a
+// soft hyphen comes back masked all the same.
+TEST_F(ITop10Library, EmptyAndDefaultNamesAreEnteredAndHiddenWordsMasked) {
+    StartService();
+    Submit("", 30);
+    Submit("Name", 20);
+    Submit("Ar\xADsch", 10);
+    ASSERT_NE(lib.Download(), 0);
+    EXPECT_STREQ(lib.GetName(0), "");
+    EXPECT_EQ(lib.GetPoints(0), 30);
+    EXPECT_STREQ(lib.GetName(1), "Name");
+    EXPECT_STREQ(lib.GetName(2), "*****");
+    EXPECT_EQ(lib.GetPoints(2), 10);
+}
+
 TEST_F(ITop10Library, RefusedUploadsGiveTheServicesReason) {
     StartService({"--rate-limit", "3"});
     struct Case {
