@@ -82,8 +82,9 @@ std::string AddressText(const sockaddr* addr) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
     else if (addr->sa_family == AF_INET6)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
-    // An IPv4 client of a dual-stack socket shows as itself.
-    return AddressKey(text).find('/') == std::string::npos ? AddressKey(text) : std::string(text);
+    // An IPv4 client of a dual-stack socket ("::ffff:a.b.c.d") shows as its IPv4 address.
+    std::string key = AddressKey(text);
+    return key.find('/') == std::string::npos ? key : std::string(text);
 }
 
 MHD_Response* TextResponse(std::string_view body, const char* type) {
