@@ -4,12 +4,13 @@
 #include <ctime>
 
 #include "common/top10/Top10Wire.h"
+#include "server/PlayerNames.h"
 
 namespace top10 {
 
 std::string RenderTableText(const std::vector<StoredEntry>& best) {
     std::string text;
-    for (const StoredEntry& e : best) text += FormatTableLine(e.points, e.nameUtf8);
+    for (const StoredEntry& e : best) text += FormatTableLine(e.points, ShownName(e.nameUtf8));
     return text;
 }
 
@@ -52,6 +53,7 @@ std::string RenderTablePage(const std::vector<StoredEntry>& best, int64_t now) {
         "th,td{padding:.35em .6em;border-bottom:1px solid #4a3a80}\n"
         "th{text-align:left;color:#c8b8ff}\n"
         "td.platz,td.punkte,th.punkte{text-align:right}\n"
+        "td.ohne{font-style:italic;color:#9888c8}\n"
         "td.flug{font-size:.85em;color:#9888c8;white-space:nowrap}\n"
         "td.geprueft{color:#80e0a0}\n"
         "p.stand{font-size:.8em;color:#9888c8;text-align:center}\n"
@@ -64,9 +66,10 @@ std::string RenderTablePage(const std::vector<StoredEntry>& best, int64_t now) {
                 "<th>Flug</th></tr></thead>\n<tbody>\n";
         int place = 1;
         for (const StoredEntry& e : best) {
-            page += "<tr><td class=\"platz\">" + std::to_string(place++) + ".</td><td class=\"name\">" +
-                    HtmlEscape(e.nameUtf8) + "</td><td class=\"punkte\">" + std::to_string(e.points) + "</td>" +
-                    FlightCell(e) + "</tr>\n";
+            std::string name = ShownName(e.nameUtf8);
+            std::string cell = name.empty() ? "<td class=\"name ohne\">(ohne Namen)" : "<td class=\"name\">" + HtmlEscape(name);
+            page += "<tr><td class=\"platz\">" + std::to_string(place++) + ".</td>" + cell +
+                    "</td><td class=\"punkte\">" + std::to_string(e.points) + "</td>" + FlightCell(e) + "</tr>\n";
         }
         page += "</tbody>\n</table>\n";
     }
