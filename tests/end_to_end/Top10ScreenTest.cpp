@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,16 +38,23 @@ const Rect kTableArea{30, 110, 325, 380};
 const Rect kErrorArea{30, 110, 430, 380};
 
 // Rows of text: runs of pixel rows that hold glyph pixels, gaps of a few rows joined.
-std::vector<std::pair<int, int>> TextBands(const Image& shot, Rect area) {
-    std::vector<std::pair<int, int>> bands;
-    for (int y = area.y0; y < area.y1; ++y) {
-        if (Count(shot, {area.x0, y, area.x1, y + 1}, IsGlyph) == 0) continue;
-        if (!bands.empty() && y - bands.back().second <= 3)
-            bands.back().second = y;
-        else
-            bands.push_back({y, y});
-    }
-    return bands;
+std::vector<std::pair<int, int>> TextBands(const Image& shot, Rect area) { return RowBands(shot, area, IsGlyph, 3); }
+
+// The text in the area is drawn: two screenshots in a row show its rows of text, the same rows, with about as
+// many glyph pixels. (The glow breathes; in its pale phase the glyphs break up into more rows.)
+std::function<bool(const Image&)> TextShown(Rect area, size_t lines) {
+    struct Look {
+        std::vector<std::pair<int, int>> rows;
+        int pixels = 0;
+    };
+    auto previous = std::make_shared<Look>();
+    return [=](const Image& shot) {
+        const Look now{TextBands(shot, area), Count(shot, area, IsGlyph)};
+        const bool same = now.rows.size() == lines && now.rows == previous->rows &&
+                          std::abs(now.pixels - previous->pixels) <= now.pixels / 20;
+        *previous = now;
+        return same;
+    };
 }
 
 // Reads the text of an area with tesseract: the glyphs black on white, three times enlarged.
@@ -127,17 +137,16 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
 
     GameSession session({{"ITOP10_SERVER", service.BaseUrl()}});
     ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
-    Sleep(500ms);
-    auto shown = [&](bool (*test)(const Image&)) {
-        return WaitUntil([&] { return test(session.X().Grab(session.Window())); }, 15s);
-    };
 
-    // The Top-10 object in the menu opens the screen, which shows the service's table.
+    // The Top-10 object in the menu opens the screen, which shows the service's table. The pointer then
+    // waits away from the pot.
+    const Point away{700, 120};
     session.Click(Project(-5, -5, 10));
-    ASSERT_TRUE(shown(Top10Shown)) << session.Game().Log();
-    Sleep(700ms);
-    const Image table = session.Shot("1-table");
-
+    ASSERT_TRUE(session.WaitForShot(Top10Shown)) << session.Game().Log();
+    session.MovePointer(away);
+    const auto drawn = session.WaitForShot(TextShown(kTableArea, 10), "1-table");
+    ASSERT_TRUE(drawn) << "the table was not drawn";
+    const Image& table = *drawn;
     // Ten rows, one below the other: the three entries, then seven of " : 0".
     const auto rows = TextBands(table, kTableArea);
     ASSERT_EQ(rows.size(), 10u);
@@ -165,19 +174,13 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
         EXPECT_TRUE(points) << e.points << " not read in: " << line;
     }
 
-    // Pointing at the pot shows the hint "Zurueck" centred on the pointer. The camera stands at (100, 30, 0),
-    // the pot at (105, 25, 15).
+    // Pointing at the pot shows the hint "Zurueck" centred on the pointer, faded in. The camera stands at
+    // (100, 30, 0), the pot at (105, 25, 15).
     const Point pot = Project(5, -5, 15);
-    session.MovePointer(pot);
-    Sleep(1200ms);
-    const Image withHint = session.Shot("2-hint-at-the-pot");
-    const Point away{700, 120};
-    session.MovePointer(away);
-    Sleep(1200ms);
-    const Image withoutHint = session.Shot("3-pointer-away");
+    const Image withoutHint = session.Shot("2-pointer-away");
     const auto back = Image::LoadBmp(std::string(GAME_DIR) + "/Data/Back.bmp");
     ASSERT_TRUE(back);
-    // The hint's picture at about alpha 175 over what lies below it.
+    // The hint's picture at about alpha 175 over what lies below it (as the shot without the hint shows it).
     auto hintMatches = [&](const Image& shot) {
         int pixels = 0, matches = 0;
         for (int y = 0; y < back->Height(); ++y)
@@ -194,29 +197,30 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
             }
         return double(matches) / std::max(1, pixels);
     };
-    const double with = hintMatches(withHint), without = hintMatches(withoutHint);
-    std::printf("hint picture matched: %.2f with the pointer on the pot, %.2f with it away\n", with, without);
-    EXPECT_GT(with, 0.65);
-    EXPECT_LT(without, 0.25);
-
-    // A click without the hint does nothing; with the hint shown it leaves for the menu.
-    session.Click(away);
-    Sleep(700ms);
-    EXPECT_TRUE(Top10Shown(session.X().Grab(session.Window())));
+    EXPECT_LT(hintMatches(withoutHint), 0.25) << "the hint's picture is like the screen below it";
+    auto hintShown = [&](const Image& shot) { return hintMatches(shot) > 0.65; };
+    auto hintGone = [&](const Image& shot) { return hintMatches(shot) < 0.25; };
     session.MovePointer(pot);
-    Sleep(1200ms);
+    EXPECT_TRUE(session.WaitForShot(hintShown, "3-hint-at-the-pot")) << "no hint at the pot";
+    session.MovePointer(away);
+    EXPECT_TRUE(session.WaitForShot(hintGone, "4-hint-gone")) << "the hint stays with the pointer away";
+
+    // A click without the hint does nothing: the hint that shows afterwards is still the top-ten screen's.
+    // With the hint shown a click leaves for the menu.
+    session.Click(away);
+    session.MovePointer(pot);
+    ASSERT_TRUE(session.WaitForShot([&](const Image& shot) { return hintShown(shot) && Top10Shown(shot); }))
+        << "the click without the hint left the screen";
     session.Click(pot);
-    ASSERT_TRUE(shown(GameSession::MenuShown)) << "not back in the menu";
-    session.Shot("4-back-in-the-menu");
+    ASSERT_TRUE(session.WaitForShot(GameSession::MenuShown, "5-back-in-the-menu")) << "not back in the menu";
 
     // With the service stopped, the screen shows its error text in place of the table.
     ASSERT_NE(service.Terminate(), -1);
-    Sleep(300ms);
     session.Click(Project(-5, -5, 10));
-    ASSERT_TRUE(shown(Top10Shown));
-    Sleep(700ms);
-    const Image error = session.Shot("5-error-text");
-    const std::string errorText = ReadText(error, kErrorArea, session.Folder() + "/5-error-text-read.png");
+    ASSERT_TRUE(session.WaitForShot(Top10Shown));
+    const auto error = session.WaitForShot(TextShown(kErrorArea, 7), "6-error-text");
+    ASSERT_TRUE(error) << "no text in place of the table";
+    const std::string errorText = ReadText(*error, kErrorArea, session.Folder() + "/6-error-text-read.png");
     int found = 0;
     for (const char* word : {"Fehler", "gefunden", "Internetverbindung", "Firewall", "erneut"})
         found += !LineWith(errorText, word).empty();
@@ -224,10 +228,10 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     EXPECT_TRUE(LineWith(errorText, "Falke").empty()) << errorText;
 
     // Escape leaves as well; closing the window then ends the program.
-    session.X().Key("Escape", 150ms);
-    ASSERT_TRUE(shown(GameSession::MenuShown)) << "Escape did not lead back to the menu";
+    session.X().Key("Escape");
+    ASSERT_TRUE(session.WaitForShot(GameSession::MenuShown)) << "Escape did not lead back to the menu";
     ASSERT_TRUE(session.X().Close(session.Window()));
-    const auto code = session.Game().WaitForExit(10s);
+    const auto code = session.Game().WaitForExit(kPatience);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0) << session.Game().Log();
 }
