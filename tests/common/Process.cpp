@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +20,7 @@ Process::~Process() {
     }
 }
 
-bool Process::Start(const std::string& folder, const std::string& program, const Env& env, int niceness) {
+bool Process::Start(const std::string& folder, const std::string& program, const Env& env) {
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -33,7 +32,6 @@ bool Process::Start(const std::string& folder, const std::string& program, const
         const int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, STDIN_FILENO);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        if (niceness) setpriority(PRIO_PROCESS, 0, niceness);
         if (chdir(folder.c_str()) != 0) _exit(126);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -20,9 +20,8 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Runs `program` (a path relative to `folder`, e.g. "./skarvel3d") in `folder` with these variables set,
-    // at the nice value `niceness` when the system allows it (below 0 needs root), else at the usual one.
-    bool Start(const std::string& folder, const std::string& program, const Env& env, int niceness = 0);
+    // Runs `program` (a path relative to `folder`, e.g. "./skarvel3d") in `folder` with these variables set.
+    bool Start(const std::string& folder, const std::string& program, const Env& env);
     bool Running();
     // The exit code (128 + signal for a killed process), or nothing when it still runs after `limit`.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);

@@ -4,7 +4,8 @@
 
 namespace kit {
 
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit,
+               std::chrono::milliseconds interval) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (ready()) return true;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "FlightView.h"
 #include "GameSession.h"
@@ -71,8 +73,11 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
 
     // The cheat box: C opens it; a code typed in any case is taken.
     session.X().Key("c");
-    ASSERT_TRUE(session.WaitForShot([](const Image& shot) { return Count(shot, {200, 180, 400, 280}, IsWhite) > 3200; },
-                                    "07-cheat-box"))
+    ASSERT_TRUE(session.WaitForShot(
+        [](const Image& shot) {
+            return Count(shot, {200, 180, 400, 280}, IsWhite) > 3200;
+        },
+        "07-cheat-box"))
         << "C does not open the cheat box";
     // The press of C that opened the box can reach its edit line as a typed "c"; the line is cleared first.
     for (int i = 0; i < 3; ++i) session.X().Key("BackSpace");
@@ -89,9 +94,23 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
         EXPECT_EQ(LifeIcons(*faded), 10) << "with the cheat all ten lives are shown";
     }
 
-    // Escape ends the flight; a flight with a cheat goes straight back to the menu.
+    // Escape ends the flight; a flight with a cheat goes straight back to the menu. (A machine too busy to keep
+    // the frame rate gets the frame-rate rule's message first; it is answered.)
     session.X().Key("Escape");
-    const double escaped = SecondsSince(launched);
+    double escaped = SecondsSince(launched);
+    std::optional<Box> message;
+    ASSERT_TRUE(session.WaitForShot([&](const Image& shot) {
+        return ShowsMenuLogo(shot) || (message = FindBox(shot));
+    })) << "Escape leads neither to the menu nor to a message";
+    if (message) {
+        const Image shot = session.Shot("10-frame-rate-message");
+        ASSERT_EQ(message->buttons, 1);
+        ASSERT_TRUE(IsFrameRateMessage(shot, *message, session.Folder() + "/10-frame-rate-message-read.png"))
+            << "a box other than the frame-rate message after Escape";
+        std::printf("the flight ended with the frame-rate message: this machine is busy\n");
+        session.X().Key("Return");
+        escaped = SecondsSince(launched);
+    }
     ASSERT_TRUE(session.WaitForShot(ShowsMenuLogo, "10-menu-again")) << "Escape does not return to the menu";
 
     // The game runs on in the menu while the menu song plays on for long enough to be compared.

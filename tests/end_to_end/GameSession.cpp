@@ -50,9 +50,7 @@ GameSession::GameSession(const Env& env, Sound sound, const std::string& gameDir
         all = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", conf}, {"ITOP10_SERVER", "http://127.0.0.1:9"}};
     }
     all.insert(all.end(), env.begin(), env.end());
-    // The game comes first on this shared machine, as the program in front does on a player's: its frame-rate
-    // rule and its timing must not depend on what else runs beside the test.
-    started_ = game_.Start(gameDir, "./skarvel3d", all, -10);
+    started_ = game_.Start(gameDir, "./skarvel3d", all);
 }
 
 bool GameSession::WaitForMenu() {

@@ -13,8 +13,10 @@ TEST(MenuMusicWindow, TheMenuPlaysTheStartOfSongFive) {
     const std::string song = std::string(GAME_DIR) + "/Data/5.ogg";
     SongCheck check;
     // The recording grows in real time until it holds the song's first seconds.
-    EXPECT_TRUE(WaitUntil([&] { return session.RecordedSeconds() > 4 && (check = SongStartsIn(session.Recording(), song)).found; }))
-        << check.Describe() << " after " << session.RecordedSeconds() << " s of recording";
+    EXPECT_TRUE(WaitUntil([&] {
+        return session.RecordedSeconds() > 4 && (check = SongStartsIn(session.Recording(), song)).found;
+    })) << check.Describe()
+        << " after " << session.RecordedSeconds() << " s of recording";
     ASSERT_TRUE(session.X().Close(session.Window()));
     EXPECT_EQ(session.Game().WaitForExit(kPatience), 0) << session.Game().Log();
 }

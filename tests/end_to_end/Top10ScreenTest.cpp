@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "ReadText.h"
 #include "ServiceDefaults.h"
 #include "ServiceProcess.h"
 #include "Top10Client.h"
@@ -55,63 +56,6 @@ std::function<bool(const Image&)> TextShown(Rect area, size_t lines) {
         *previous = now;
         return same;
     };
-}
-
-// Reads the text of an area with tesseract: the glyphs black on white, three times enlarged.
-std::string ReadText(const Image& shot, Rect area, const std::string& path) {
-    constexpr int kScale = 3;
-    Image page((area.x1 - area.x0) * kScale, (area.y1 - area.y0) * kScale);
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x)
-            page.Set(x, y, IsGlyph(shot.At(area.x0 + x / kScale, area.y0 + y / kScale)) ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
-    if (!page.SavePng(path)) return "";
-    std::string text;
-    if (FILE* ocr = popen(("tesseract '" + path + "' stdout --psm 6 2>/dev/null").c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, ocr)) > 0) text.append(buffer, n);
-        pclose(ocr);
-    }
-    return text;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line + " ") {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
-            word += c;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    return words;
-}
-
-// A line of the text holding the word (a letter's misreading forgiven), or "".
-std::string LineWith(const std::string& text, const std::string& word) {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        for (const std::string& w : Words(line))
-            if (EditDistance(w, word) <= (word.size() > 4 ? 1u : 0u)) return line;
-    return "";
 }
 
 struct Entry {
@@ -163,7 +107,7 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     for (size_t i = 3; i < rows.size(); ++i) EXPECT_LT(rowWidth(i), rowWidth(2) / 2) << "row " << i << " is empty";
 
     // The names and points can be read.
-    const std::string text = ReadText(table, kTableArea, session.Folder() + "/1-table-read.png");
+    const std::string text = ReadText(table, kTableArea, IsGlyph, session.Folder() + "/1-table-read.png");
     std::printf("table read:\n%s", text.c_str());
     ASSERT_FALSE(text.empty()) << "tesseract gave nothing";
     for (const Entry& e : entries) {
@@ -217,7 +161,7 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     ASSERT_TRUE(session.WaitForShot(Top10Shown));
     const auto error = session.WaitForShot(TextShown(kErrorArea, 7), "6-error-text");
     ASSERT_TRUE(error) << "no text in place of the table";
-    const std::string errorText = ReadText(*error, kErrorArea, session.Folder() + "/6-error-text-read.png");
+    const std::string errorText = ReadText(*error, kErrorArea, IsGlyph, session.Folder() + "/6-error-text-read.png");
     int found = 0;
     for (const char* word : {"Fehler", "gefunden", "Internetverbindung", "Firewall", "erneut"})
         found += !LineWith(errorText, word).empty();
