@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "FlightView.h"
 #include "GameSession.h"
@@ -25,6 +26,14 @@ double Difference(const Image& a, const Image& b) { return MeanDifference(a, b, 
 // Large red words over the flight: "Pause" and "Cheater".
 const Rect kPauseWord{225, 262, 430, 340};
 const Rect kCheaterWord{225, 262, 520, 340};
+
+// A player's key press lasts a few frames, shorter than the keyboard's repeat delay: the pause reads P
+// twice a frame, and a press that ends within one frame may end there unseen.
+void Press(Screen& x, const std::string& key) {
+    x.KeyDown(key);
+    Sleep(400ms);
+    x.KeyUp(key);
+}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -59,7 +68,7 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
     EXPECT_GE(LifeIcons(*later), 1) << "the life icons stay in their row";
 
     // Pause: P, then P again; the image stays still under "Pause" while it lasts.
-    session.X().Key("p");
+    Press(session.X(), "p");
     const auto paused =
         session.WaitForShot([](const Image& shot) { return Count(shot, kPauseWord, IsFlightRed) > 1200; }, "04-pause");
     ASSERT_TRUE(paused) << "\"Pause\" is not written in red over the flight";
@@ -67,7 +76,7 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
     EXPECT_TRUE(HoldsFor([&] { return Difference(*paused, still = session.Grab()) < 1; }, 1500ms))
         << "something moves while paused";
     session.Keep(still, "05-pause-still");
-    session.X().Key("p");
+    Press(session.X(), "p");
     EXPECT_TRUE(session.WaitForShot([&](const Image& shot) { return Difference(still, shot) > 5; }, "06-resumed"))
         << "the flight does not go on after P is pressed again";
 

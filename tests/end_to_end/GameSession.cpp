@@ -67,6 +67,11 @@ bool GameSession::MenuShown(const Image& shot) {
     return !shot.Empty() && Fraction(shot, {0, 105, 800, 445}, IsMenuSky) > 0.2;
 }
 
+bool GameSession::TitleAtItsHeight(const Image& shot) {
+    return Count(shot, kTitleArea, IsTextRed) >= 800 && Count(shot, kTitleArea, IsShadowGrey) >= 200 &&
+           Count(shot, {0, 110, 440, 445}, IsTextRed) < 150;
+}
+
 Image GameSession::Shot(const std::string& name) {
     Image shot = Grab();
     Keep(shot, name);
@@ -101,6 +106,15 @@ double GameSession::RecordedSeconds() const {
 void GameSession::Click(Point p) {
     MovePointer(p);
     screen_.Click(1);
+}
+
+bool GameSession::ClickUntil(Point p, const std::function<bool()>& taken, std::optional<Point> then) {
+    MovePointer(p);
+    screen_.Button(1, true);
+    if (then) MovePointer(*then);
+    const bool done = WaitUntil([&] { return taken() || !game_.Running(); }, kPatience, kShotInterval);
+    screen_.Button(1, false);
+    return done;
 }
 
 }  // namespace e2e

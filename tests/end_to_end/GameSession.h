@@ -3,6 +3,7 @@
 // game's log under <build>/tests/end_to_end/shots/<test>/.
 #pragma once
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,14 @@ inline bool IsMenuSky(Rgb c) { return Near(c, kMenuSky, 12); }
 // The game's sound goes to OpenAL Soft's silent device, or is recorded as it plays by its wave writer.
 enum class Sound { Silent, Recorded };
 
+inline const Rect kTitleArea{0, 0, 440, 105};
+// The title and the hint line: red at alpha 200 over whatever lies below.
+inline bool IsTextRed(Rgb c) { return c.r >= 170 && c.g <= 80 && c.b <= 120 && c.r - c.g >= 110; }
+// Their shadow: grey at alpha 128 over the sky (one to three copies deep), a bluish grey.
+inline bool IsShadowGrey(Rgb c) {
+    return c.r >= 104 && c.r <= 134 && std::abs(c.r - c.g) <= 10 && c.b >= 130 && c.b <= 205;
+}
+
 // The menu's logo at the top right (Data/Tolmarwerk.png at (500, 0), its magenta left out): drawn over the
 // scene, so no particle lightens it, and shown by no other screen.
 bool ShowsMenuLogo(const Image& shot);
@@ -44,6 +53,9 @@ public:
     const Image& FirstMenu() const { return firstMenu_; }
     // The sky fills much of the space between the title and the horizon (the particles lighten parts of it).
     static bool MenuShown(const Image& shot);
+    // The menu's title back at its height after its first 90 frames: red text with its shadow at the top, none
+    // below (the plane's red markings may pass there). The menu has settled.
+    static bool TitleAtItsHeight(const Image& shot);
 
     Image Grab() { return screen_.Grab(window_); }
     // A screenshot of the window, also kept as NAME.png.
@@ -63,7 +75,12 @@ public:
     const std::string& Folder() const { return folder_; }
 
     void MovePointer(Point p);
+    // A quick click, for where it must do nothing.
     void Click(Point p);
+    // A player's click: the button goes down at `p` (and the pointer moves on to `then`, if given, with the
+    // button down) and is let go once `taken` holds or the game has ended. The engine counts a press only for
+    // a moment; on a busy machine a quick click can end unseen between two frames. Whether it was taken.
+    bool ClickUntil(Point p, const std::function<bool()>& taken, std::optional<Point> then = std::nullopt);
 
     // The wave file being written (stereo, 16-bit, 44100 Hz) and the seconds it holds so far.
     std::string Recording() const { return folder_ + "/sound.wav"; }

@@ -15,27 +15,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The title and the hint line: red at alpha 200 over whatever lies below.
-bool IsTextRed(Rgb c) { return c.r >= 170 && c.g <= 80 && c.b <= 120 && c.r - c.g >= 110; }
-// Their shadow: grey at alpha 128 over the sky (one to three copies deep), a bluish grey.
-bool IsShadowGrey(Rgb c) {
-    return c.r >= 104 && c.r <= 134 && std::abs(c.r - c.g) <= 10 && c.b >= 130 && c.b <= 205;
-}
 // Something solid in front of the sky: the particles only add light, and the sky is full blue.
 bool IsSolid(Rgb c) { return c.b < 232; }
 
-const Rect kTitleArea{0, 0, 440, 105};
 // Between the title and the Top-10 object: nothing solid but the plane.
 const Rect kFlightArea{0, 105, 800, 445};
 // The lower half of the hint line's lower-case letters, left of the pot.
 const Rect kHintArea{0, 558, 660, 582};
-
-// The title back at its height: red text with its shadow at the top, none below (the plane's red markings
-// may pass there).
-bool TitleAtItsHeight(const Image& shot) {
-    return Count(shot, kTitleArea, IsTextRed) >= 800 && Count(shot, kTitleArea, IsShadowGrey) >= 200 &&
-           Count(shot, {0, 110, 440, 445}, IsTextRed) < 150;
-}
 
 }  // namespace
 
@@ -50,7 +36,7 @@ TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt)
 
     // Within three seconds the title has its normal height. Then a screenshot every quarter second for six
     // seconds, to see the hint line and the plane move.
-    ASSERT_TRUE(session.WaitForShot(TitleAtItsHeight, "01-title-at-its-height")) << "the title never shrank";
+    ASSERT_TRUE(session.WaitForShot(GameSession::TitleAtItsHeight, "01-title-at-its-height")) << "the title never shrank";
     std::vector<Image> shots;
     std::vector<std::chrono::steady_clock::time_point> times;
     for (int i = 0; i < 24; ++i) {
@@ -143,13 +129,16 @@ TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt)
     }
     EXPECT_GT(steady, columns * 4 / 5) << steady << " of " << columns << " columns";
 
-    // The hint line moves left, about 3 pixels per frame at 30 frames per second, with its shadow.
+    // The hint line moves left, 3 pixels per frame: at most 90 pixels a second at the menu's 30 frames a second
+    // (fewer on a busy machine), with its shadow.
     const int hintBefore = LeftmostX(shots[0], kHintArea, IsTextRed);
-    const int hintAfter = LeftmostX(shots[4], kHintArea, IsTextRed);
-    const double seconds = std::chrono::duration<double>(times[4] - times[0]).count();
-    ASSERT_GE(hintBefore, 0);
-    ASSERT_GE(hintAfter, 0);
-    EXPECT_GT(hintBefore - hintAfter, 20 * seconds);
+    ASSERT_GE(hintBefore, 20);
+    int hintAfter = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        hintAfter = LeftmostX(session.Grab(), kHintArea, IsTextRed);
+        return hintAfter >= 0 && hintAfter <= hintBefore - 20;
+    })) << "the hint line does not move left: at " << hintAfter << " after " << hintBefore;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - times[0]).count();
     EXPECT_LT(hintBefore - hintAfter, 110 * seconds);
     EXPECT_TRUE(inManyShots([&](const Image& shot) {
         const int left = LeftmostX(shot, kHintArea, IsTextRed);
@@ -183,7 +172,7 @@ TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt)
     EXPECT_GT(farthest(), 60.0);
 
     // A click on the pot ends the program.
-    session.Click(pot);
+    session.ClickUntil(pot, [] { return false; });
     const auto code = session.Game().WaitForExit(kPatience);
     ASSERT_TRUE(code) << "still running after the click on the pot";
     EXPECT_EQ(*code, 0) << session.Game().Log();

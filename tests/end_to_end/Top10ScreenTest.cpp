@@ -26,8 +26,10 @@ namespace {
 constexpr Rgb kTop10Fog{140, 96, 255};
 bool IsTop10Fog(Rgb c) { return Near(c, kTop10Fog, 12); }
 
-// The screen's own background shows around the table.
-bool Top10Shown(const Image& shot) { return !shot.Empty() && Fraction(shot, {420, 60, 800, 260}, IsTop10Fog) > 0.2; }
+// The screen's own background shows around the table, and the menu's logo is gone.
+bool Top10Shown(const Image& shot) {
+    return !shot.Empty() && Fraction(shot, {420, 60, 800, 260}, IsTop10Fog) > 0.2 && !ShowsMenuLogo(shot);
+}
 
 // The table's top copy in its glowing colour (red and some green over the blue fog); its grey shadows and the
 // fog are not.
@@ -81,12 +83,13 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
 
     GameSession session({{"ITOP10_SERVER", service.BaseUrl()}});
     ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
+    ASSERT_TRUE(session.WaitForShot(GameSession::TitleAtItsHeight)) << "the menu did not settle";
 
     // The Top-10 object in the menu opens the screen, which shows the service's table. The pointer then
     // waits away from the pot.
     const Point away{700, 120};
-    session.Click(Project(-5, -5, 10));
-    ASSERT_TRUE(session.WaitForShot(Top10Shown)) << session.Game().Log();
+    ASSERT_TRUE(session.ClickUntil(Project(-5, -5, 10), [&] { return Top10Shown(session.Grab()); }))
+        << session.Game().Log();
     session.MovePointer(away);
     const auto drawn = session.WaitForShot(TextShown(kTableArea, 10), "1-table");
     ASSERT_TRUE(drawn) << "the table was not drawn";
@@ -152,13 +155,16 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     EXPECT_TRUE(session.WaitForShot(hintGone, "4-hint-gone")) << "the hint stays with the pointer away";
     session.MovePointer(pot);
     ASSERT_TRUE(session.WaitForShot(hintShown)) << "no hint at the pot the second time";
-    session.Click(pot);
-    ASSERT_TRUE(session.WaitForShot(GameSession::MenuShown, "5-back-in-the-menu")) << "not back in the menu";
+    // The button stays down until the menu shows; the pointer goes on to the ground, where the menu's pick (of
+    // every frame with the button down) finds nothing to start.
+    const Point ground{400, 590};
+    ASSERT_TRUE(session.ClickUntil(pot, [&] { return ShowsMenuLogo(session.Grab()); }, ground))
+        << "not back in the menu";
+    session.Shot("5-back-in-the-menu");
 
     // With the service stopped, the screen shows its error text in place of the table.
     ASSERT_NE(service.Terminate(), -1);
-    session.Click(Project(-5, -5, 10));
-    ASSERT_TRUE(session.WaitForShot(Top10Shown));
+    ASSERT_TRUE(session.ClickUntil(Project(-5, -5, 10), [&] { return Top10Shown(session.Grab()); }));
     const auto error = session.WaitForShot(TextShown(kErrorArea, 7), "6-error-text");
     ASSERT_TRUE(error) << "no text in place of the table";
     const std::string errorText = ReadText(*error, kErrorArea, IsGlyph, session.Folder() + "/6-error-text-read.png");
@@ -168,11 +174,10 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     EXPECT_GE(found, 4) << errorText;
     EXPECT_TRUE(LineWith(errorText, "Falke").empty()) << errorText;
 
-    // A click without the hint does nothing. (The engine keeps the click until the game asks for the button,
-    // which this screen does only while the hint shows: the click is left to the menu, on the ground.)
+    // A click without the hint does nothing. The pointer then waits on the menu's ground.
     session.Click(away);
     EXPECT_TRUE(HoldsFor([&] { return Top10Shown(session.Grab()); }, 1500ms)) << "the click without the hint left";
-    session.MovePointer({400, 590});
+    session.MovePointer(ground);
 
     // Escape leaves as well; closing the window then ends the program.
     session.X().Key("Escape");
