@@ -1,7 +1,7 @@
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
-#include "PostgresEntryStore.h"
-#include "SqliteEntryStore.h"
+#include "server/PostgresEntryStore.h"
+#include "server/SqliteEntryStore.h"
 
 namespace top10 {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RateLimiter.h"
+#include "server/RateLimiter.h"
 
 namespace top10 {
 

@@ -1,11 +1,11 @@
-#include "EntryWriter.h"
+#include "server/EntryWriter.h"
 
 #include <chrono>
 #include <ctime>
 #include <future>
 #include <vector>
 
-#include "Top10Wire.h"
+#include "common/top10/Top10Wire.h"
 
 namespace top10 {
 

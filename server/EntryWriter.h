@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
 namespace top10 {
 

@@ -1,4 +1,4 @@
-#include "PostgresEntryStore.h"
+#include "server/PostgresEntryStore.h"
 
 #include <libpq-fe.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
 namespace top10 {
 

@@ -1,4 +1,4 @@
-#include "SqliteEntryStore.h"
+#include "server/SqliteEntryStore.h"
 
 #include <cstdint>
 

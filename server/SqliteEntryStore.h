@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
 namespace top10 {
 

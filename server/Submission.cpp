@@ -1,8 +1,8 @@
-#include "Submission.h"
+#include "server/Submission.h"
 
-#include "CodePage.h"
-#include "PlayerNameFilter.h"
-#include "Top10Wire.h"
+#include "common/support/CodePage.h"
+#include "common/names/PlayerNameFilter.h"
+#include "common/top10/Top10Wire.h"
 
 namespace top10 {
 namespace {

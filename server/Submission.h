@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
 namespace top10 {
 

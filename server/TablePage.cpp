@@ -1,8 +1,8 @@
-#include "TablePage.h"
+#include "server/TablePage.h"
 
 #include <ctime>
 
-#include "Top10Wire.h"
+#include "common/top10/Top10Wire.h"
 
 namespace top10 {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "EntryStore.h"
+#include "server/EntryStore.h"
 
 namespace top10 {
 

@@ -1,4 +1,4 @@
-#include "Top10Service.h"
+#include "server/Top10Service.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -9,11 +9,11 @@
 #include <ctime>
 #include <mutex>
 
-#include "EntryWriter.h"
-#include "RateLimiter.h"
-#include "Submission.h"
-#include "TablePage.h"
-#include "Top10Wire.h"
+#include "server/EntryWriter.h"
+#include "server/RateLimiter.h"
+#include "server/Submission.h"
+#include "server/TablePage.h"
+#include "common/top10/Top10Wire.h"
 
 namespace top10 {
 

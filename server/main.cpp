@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "ServiceDefaults.h"
-#include "Top10Service.h"
+#include "common/top10/ServiceDefaults.h"
+#include "server/Top10Service.h"
 
 namespace {
 

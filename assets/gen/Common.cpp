@@ -1,4 +1,4 @@
-#include "Common.h"
+#include "assets/gen/Common.h"
 
 namespace gen {
 

@@ -1,10 +1,10 @@
-#include "Font.h"
+#include "assets/gen/Font.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "Common.h"
+#include "assets/gen/Common.h"
 
 namespace gen {
 

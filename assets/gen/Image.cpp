@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "assets/gen/Image.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
-#include "Models.h"
+#include "assets/gen/Models.h"
 
 #include <algorithm>
 
-#include "Font.h"
-#include "Shapes.h"
+#include "assets/gen/Font.h"
+#include "assets/gen/Shapes.h"
 
 namespace gen {
 

@@ -1,6 +1,6 @@
 // The game's meshes.
 #pragma once
-#include "Mesh.h"
+#include "assets/gen/Mesh.h"
 
 namespace gen {
 

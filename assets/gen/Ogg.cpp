@@ -1,4 +1,4 @@
-#include "Ogg.h"
+#include "assets/gen/Ogg.h"
 
 #include <vorbis/vorbisenc.h>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Synth.h"
+#include "assets/gen/Synth.h"
 
 namespace gen {
 

@@ -1,4 +1,4 @@
-#include "Shapes.h"
+#include "assets/gen/Shapes.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "Songs.h"
+#include "assets/gen/Songs.h"
 
 #include <sstream>
 #include <stdexcept>

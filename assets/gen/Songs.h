@@ -1,6 +1,6 @@
 // The game's two songs, as stereo loops at 44.1 kHz.
 #pragma once
-#include "Synth.h"
+#include "assets/gen/Synth.h"
 
 namespace gen {
 

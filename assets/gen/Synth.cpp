@@ -1,4 +1,4 @@
-#include "Synth.h"
+#include "assets/gen/Synth.h"
 
 #include <algorithm>
 #include <cmath>

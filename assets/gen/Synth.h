@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common.h"
+#include "assets/gen/Common.h"
 
 namespace gen {
 

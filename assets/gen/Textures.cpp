@@ -1,11 +1,11 @@
-#include "Textures.h"
+#include "assets/gen/Textures.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Common.h"
-#include "Font.h"
-#include "Shapes.h"
+#include "assets/gen/Common.h"
+#include "assets/gen/Font.h"
+#include "assets/gen/Shapes.h"
 
 namespace gen {
 

@@ -1,6 +1,6 @@
 // The game's bitmaps and logo.
 #pragma once
-#include "Image.h"
+#include "assets/gen/Image.h"
 
 namespace gen {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
-#include "Models.h"
-#include "Ogg.h"
-#include "Songs.h"
-#include "Textures.h"
+#include "assets/gen/Image.h"
+#include "assets/gen/Models.h"
+#include "assets/gen/Ogg.h"
+#include "assets/gen/Songs.h"
+#include "assets/gen/Textures.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

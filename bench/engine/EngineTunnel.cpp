@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineExports.h"
-#include "TunnelModel.h"
+#include "common/engine/EngineExports.h"
+#include "bench/engine/TunnelModel.h"
 
 // CPU seconds of this process so far, the renderer's threads included: steadier than frame rates on a
 // machine that is busy with other work.

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TunnelModel.h"
+#include "bench/engine/TunnelModel.h"
 
 using namespace irr;
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Engine.h"
-#include "Shell.h"
-#include "ShellGlobals.h"
-#include "Sound.h"
+#include "src/engine/Engine.h"
+#include "src/shell/Shell.h"
+#include "src/shell/ShellGlobals.h"
+#include "src/sound/Sound.h"
 
 namespace {
 

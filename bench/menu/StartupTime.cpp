@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
-#include "Process.h"
-#include "Screen.h"
-#include "Wait.h"
+#include "tests/common/Image.h"
+#include "tests/common/Process.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
 using namespace kit;
 using Clock = std::chrono::steady_clock;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Sound.h"
-#include "SoundFixtures.h"
+#include "src/sound/Sound.h"
+#include "src/sound/tests/SoundFixtures.h"
 
 extern char** environ;
 

@@ -7,4 +7,4 @@ build=${1:-$root/build}
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j2 --target sound_load_bench >"$build/sound_load_bench.log" 2>&1 || { cat "$build/sound_load_bench.log"; exit 1; }
 song=${2:-$build/game/Data/5.ogg}
-ALSOFT_DRIVERS=null "$build/src/sound/sound_load_bench" "$song" "${3:-7}"
+ALSOFT_DRIVERS=null "$build/bench/sound/sound_load_bench" "$song" "${3:-7}"

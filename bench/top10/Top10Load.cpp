@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "ServiceDefaults.h"
-#include "Top10Wire.h"
+#include "common/top10/ServiceDefaults.h"
+#include "common/top10/Top10Wire.h"
 
 namespace {
 

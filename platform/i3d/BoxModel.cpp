@@ -1,7 +1,7 @@
-#include "BoxModel.h"
+#include "platform/i3d/BoxModel.h"
 
-#include "CodePage.h"
-#include "TextLayout.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/TextLayout.h"
 
 namespace i3d {
 namespace {

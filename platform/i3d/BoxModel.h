@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GlyphAtlas.h"
+#include "platform/i3d/GlyphAtlas.h"
 
 namespace i3d {
 

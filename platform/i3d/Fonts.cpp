@@ -3,9 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "Draw2D.h"
-#include "EngineCore.h"
-#include "EngineExports.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 namespace {

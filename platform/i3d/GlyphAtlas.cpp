@@ -1,4 +1,4 @@
-#include "GlyphAtlas.h"
+#include "platform/i3d/GlyphAtlas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "CodePage.h"
+#include "common/support/CodePage.h"
 
 namespace i3d {
 namespace {

@@ -1,7 +1,6 @@
 // Particle systems: a box emitter with the program's settings, and gravity and fade-out affectors.
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "Scene3D.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

@@ -3,9 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "EngineExports.h"
-#include "EngineInternal.h"
-#include "Scene3D.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 using namespace irr;
 

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "Draw2D.h"
-#include "EngineCore.h"
-#include "EngineExports.h"
+#include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 namespace {

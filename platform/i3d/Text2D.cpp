@@ -3,11 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "CodePage.h"
-#include "Draw2D.h"
-#include "EngineCore.h"
-#include "EngineExports.h"
-#include "TextLayout.h"
+#include "common/engine/EngineExports.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/TextLayout.h"
 
 namespace i3d {
 namespace {

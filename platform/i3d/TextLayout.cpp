@@ -1,4 +1,4 @@
-#include "TextLayout.h"
+#include "platform/i3d/TextLayout.h"
 
 #include <algorithm>
 

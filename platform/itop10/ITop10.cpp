@@ -2,8 +2,8 @@
 #include <mutex>
 #include <string>
 
-#include "ITop10Exports.h"
-#include "Top10Client.h"
+#include "platform/itop10/ITop10Exports.h"
+#include "platform/itop10/Top10Client.h"
 
 namespace {
 

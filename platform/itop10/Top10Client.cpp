@@ -1,4 +1,4 @@
-#include "Top10Client.h"
+#include "platform/itop10/Top10Client.h"
 
 #include <curl/curl.h>
 #include <strings.h>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "CodePage.h"
-#include "ServiceDefaults.h"
+#include "common/support/CodePage.h"
+#include "common/top10/ServiceDefaults.h"
 
 namespace top10 {
 

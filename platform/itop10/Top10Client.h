@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Top10Wire.h"
+#include "common/top10/Top10Wire.h"
 
 namespace top10 {
 

@@ -3,11 +3,11 @@
 
 #include <functional>
 
-#include "EntryStore.h"
-#include "PostgresEntryStore.h"
-#include "PostgresServer.h"
-#include "RateLimiter.h"
-#include "ServiceProcess.h"
+#include "server/EntryStore.h"
+#include "server/PostgresEntryStore.h"
+#include "tests/common/PostgresServer.h"
+#include "server/RateLimiter.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

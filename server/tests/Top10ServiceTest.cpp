@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
-#include "PostgresServer.h"
-#include "ServiceDefaults.h"
-#include "ServiceProcess.h"
-#include "Top10Wire.h"
+#include "tests/common/PostgresServer.h"
+#include "common/top10/ServiceDefaults.h"
+#include "tests/common/ServiceProcess.h"
+#include "common/top10/Top10Wire.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Engine.h"
+#include "src/engine/Engine.h"
 
-#include "Library.h"
+#include "common/support/Library.h"
 
 #include <iterator>
 
@@ -17,7 +17,7 @@ constexpr EntryName kEntryNames[] = {
 #define I3D_CALLED(name, signature) {#name, true},
 #define I3D_EXTRA(name, signature) {#name, false},
 #define I3D_NAMED(name) {#name, false},
-#include "EntryPoints.def"
+#include "common/engine/EntryPoints.def"
 #undef I3D_CALLED
 #undef I3D_EXTRA
 #undef I3D_NAMED

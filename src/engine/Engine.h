@@ -5,14 +5,15 @@
 #include <string>
 #include <type_traits>
 
-#include "CodePage.h"
-#include "EngineTypes.h"
+#include "common/support/CodePage.h"
+#include "common/engine/EngineTypes.h"
+#include "common/engine/EngineValues.h"
 
 enum class EntrySlot : size_t {
 #define I3D_CALLED(name, signature) name,
 #define I3D_EXTRA(name, signature) name,
 #define I3D_NAMED(name) name,
-#include "EntryPoints.def"
+#include "common/engine/EntryPoints.def"
 #undef I3D_CALLED
 #undef I3D_EXTRA
 #undef I3D_NAMED
@@ -70,7 +71,7 @@ template <EntrySlot Slot, class R, class... A> struct Forwarder<Slot, R(A...)> {
 #define I3D_EXTRA(name, signature) \
     inline constexpr engine_binding::Forwarder<EntrySlot::name, signature> name{};
 #define I3D_NAMED(name)
-#include "EntryPoints.def"
+#include "common/engine/EntryPoints.def"
 #undef I3D_CALLED
 #undef I3D_EXTRA
 #undef I3D_NAMED

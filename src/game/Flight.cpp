@@ -1,11 +1,11 @@
 // One flight: set-up of the world, the frame pass, the flight model and the 2D display.
-#include "Flight.h"
+#include "src/game/Flight.h"
 
-#include "Engine.h"
-#include "FlightState.h"
-#include "GameEnd.h"
-#include "Sound.h"
-#include "Text.h"
+#include "src/engine/Engine.h"
+#include "src/game/FlightState.h"
+#include "src/game/GameEnd.h"
+#include "src/sound/Sound.h"
+#include "common/support/Text.h"
 
 namespace {
 constexpr const char* kTunnelTextureFiles[kTunnelTextureCount] = {

@@ -6,14 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine.h"
-
-inline constexpr int32_t kKeyEscape = 27;
-inline constexpr int32_t kKeyArrowUp = 38;
-inline constexpr int32_t kKeyArrowDown = 40;
-inline constexpr int32_t kKeyC = 67;
-inline constexpr int32_t kKeyP = 80;
-inline constexpr int32_t kEventWindowClosed = 15;
+#include "src/engine/Engine.h"
 
 // Fog and the clear colour of every frame are the same light blue, so the far tunnel fades into it.
 inline constexpr Colour kFogColour = MakeColour(128, 128, 255, 0);

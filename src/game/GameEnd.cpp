@@ -1,12 +1,12 @@
-#include "GameEnd.h"
+#include "src/game/GameEnd.h"
 
 #include <string>
 
-#include "Engine.h"
-#include "PlayerNameFilter.h"
-#include "Sound.h"
-#include "Text.h"
-#include "Top10Calls.h"
+#include "src/engine/Engine.h"
+#include "common/names/PlayerNameFilter.h"
+#include "src/sound/Sound.h"
+#include "common/support/Text.h"
+#include "src/highscore/Top10Calls.h"
 
 namespace {
 
@@ -15,11 +15,6 @@ constexpr int32_t kTenthPlaceRow = 9;
 constexpr size_t kPlayerNameLength = 20;
 constexpr int32_t kMinimumLowFpsFrames = 200;
 constexpr int32_t kMenuFrameLimit = 30;
-
-// I3D_MsgBox styles and the yes-answer of the question box.
-constexpr int32_t kPlainMessage = 1;
-constexpr int32_t kQuestion = 2;
-constexpr int32_t kAnswerYes = 2;
 
 enum SubmitResult : int32_t {
     TableFetched = 0,  // and, after the upload step, the entry went through or was not taken
@@ -60,7 +55,7 @@ void RunSubmitAttempt(Submission& s, bool firstAttempt) {
 
     if (s.SubmitState == ScoreTooLow)
         I3D_MsgBox(s.ScoreLine, "Es reicht leider nicht f\xFCr die Online Top10\n\rversuche es nocheinmal",
-                   kPlainMessage);
+                   kBoxOk);
 }
 
 // The first attempt, then as many retries as the player asks for after each error.
@@ -70,7 +65,7 @@ void RunSubmission(Submission& s) {
         int32_t retryAnswer = I3D_MsgBox(s.ScoreLine,
                                          "Es trat ein fehler beim Uploaden der Top10 auf.\n\r(" + s.UploadReason +
                                              ")\n\rM\xF6" "chten sie es nocheinmalversuchen?",
-                                         kQuestion);
+                                         kBoxYesNo);
         if (retryAnswer != kAnswerYes) break;
         RunSubmitAttempt(s, false);
     }
@@ -99,7 +94,7 @@ void RunGameEnd(const FlightOutcome& outcome) {
         I3D_MsgBox(s.ScoreLine,
                    "Es kann leider nicht in die Online Top10 eingetragen werden,\n\r da sie zu wenig FPS "
                    "hatten.\n\rversuche es nocheinmal",
-                   kPlainMessage);
+                   kBoxOk);
         cheated = true;
     }
 

@@ -1,7 +1,7 @@
 // Pause with P, the cheat box with C, the cheats in force and the fading "Cheater" banner.
-#include "Engine.h"
-#include "FlightState.h"
-#include "Text.h"
+#include "src/engine/Engine.h"
+#include "src/game/FlightState.h"
+#include "common/support/Text.h"
 
 // Any code also marks the flight as cheated and starts the banner (see HandleCheatKey). The frame limit
 // stays as set until the flight ends.

@@ -2,9 +2,9 @@
 // collisions, points and lives.
 #include <cmath>
 
-#include "Engine.h"
-#include "FlightState.h"
-#include "Random.h"
+#include "src/engine/Engine.h"
+#include "src/game/FlightState.h"
+#include "common/support/Random.h"
 
 namespace {
 constexpr float kFullTurn = 6.2831855f;  // 2 pi as a 32-bit float

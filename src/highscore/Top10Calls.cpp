@@ -1,6 +1,6 @@
-#include "Top10Calls.h"
+#include "src/highscore/Top10Calls.h"
 
-#include "Library.h"
+#include "common/support/Library.h"
 
 void* Top10Library = nullptr;
 std::string Top10ServiceText1;

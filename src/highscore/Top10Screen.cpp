@@ -1,18 +1,15 @@
-#include "Top10Screen.h"
+#include "src/highscore/Top10Screen.h"
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "Engine.h"
-#include "PointerFlame.h"
-#include "Text.h"
-#include "Top10Calls.h"
+#include "src/engine/Engine.h"
+#include "src/highscore/PointerFlame.h"
+#include "common/support/Text.h"
+#include "src/highscore/Top10Calls.h"
 
 namespace {
-constexpr int kCloseEvent = 15;
-constexpr int kLeftButton = 1;
-constexpr int kEscape = 27;
 constexpr Colour kFogColour = MakeColour(140, 96, 255, 255);
 
 const char* const kErrorText =
@@ -84,7 +81,7 @@ struct Top10Pass {
     int32_t MouseX = 0, MouseY = 0;
     int32_t PickCounter = 0;
     Handle PickedEntity = 0;
-    float PickX = 0.0f, PickY = 0.0f, PickZ = 0.0f;
+    float PickPosition[3] = {0.0f, 0.0f, 0.0f};
     int32_t FrameNumber = 0;
     int32_t HintLevel = 0;
     bool Leave = false;
@@ -114,7 +111,7 @@ void HintAtPot(const Top10Scene& scene, Top10Pass& pass) {
         pass.HintLevel -= 10;
         I3D_SetSpriteColor(scene.Hint, MakeColour(255, 255, 255, pass.HintLevel));
         I3D_DrawSprite2D(scene.Hint, float(pass.MouseX), float(pass.MouseY));
-        if (I3D_IsKeyPressed(kLeftButton)) pass.Leave = true;
+        if (I3D_IsKeyPressed(kKeyLeftButton)) pass.Leave = true;
     }
 }
 
@@ -122,14 +119,8 @@ void RunTop10Pass(const Top10Scene& scene, const std::string& tableText, Top10Pa
     pass.MouseX = I3D_GetMouseX();
     pass.MouseY = I3D_GetMouseY();
 
-    if (++pass.PickCounter > 4) {
-        pass.PickCounter = 0;
-        pass.PickedEntity = I3D_PickEntity(pass.MouseX, pass.MouseY, 1);
-        pass.PickX = I3D_PickX();
-        pass.PickY = I3D_PickY();
-        pass.PickZ = I3D_PickZ();
-        I3D_SetEntityPosition(scene.PointerFlame, pass.PickX, pass.PickY, pass.PickZ);
-    }
+    PickUnderPointer(scene.PointerFlame, pass.MouseX, pass.MouseY, pass.PickCounter, pass.PickedEntity,
+                     pass.PickPosition);
 
     I3D_BeginSceneEx(1, 1, kFogColour);
     I3D_RenderScene();
@@ -139,9 +130,9 @@ void RunTop10Pass(const Top10Scene& scene, const std::string& tableText, Top10Pa
     I3D_EndScene();
 
     pass.LastWindowEvent = I3D_WindowEvent();
-    if (pass.LastWindowEvent == kCloseEvent)
+    if (pass.LastWindowEvent == kEventWindowClosed)
         pass.Leave = true;
-    else if (I3D_IsKeyPressed(kEscape))
+    else if (I3D_IsKeyPressed(kKeyEscape))
         pass.Leave = true;
 }
 // The ten rows as "name : points", each ended by "\n\r", or the error text when the table could not be

@@ -1,12 +1,11 @@
-#include "Engine.h"
-#include "Flight.h"
-#include "Shell.h"
-#include "ShellGlobals.h"
-#include "Top10Screen.h"
+#include "src/engine/Engine.h"
+#include "src/game/Flight.h"
+#include "src/highscore/PointerFlame.h"
+#include "src/highscore/Top10Screen.h"
+#include "src/shell/Shell.h"
+#include "src/shell/ShellGlobals.h"
 
 namespace {
-constexpr int kCloseEvent = 15;
-constexpr int kLeftButton = 1;
 constexpr Colour kSkyColour = MakeColour(100, 100, 255, 0);
 constexpr Colour kShadowColour = MakeColour(128, 128, 128, 128);
 constexpr Colour kTextColour = MakeColour(255, 0, 0, 200);
@@ -29,24 +28,11 @@ constexpr Offset kBannerCopies[] = {
     {0.0f, 0.0f, kTextColour},
 };
 
-// The flame follows the pointer at a fifth of the frame rate; picking is the expensive part.
-void PointerPick() {
-    if (++Shell.PickCounter > 4) {
-        Shell.PickCounter = 0;
-        Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
-        Shell.PickPosition[0] = I3D_PickX();
-        Shell.PickPosition[1] = I3D_PickY();
-        Shell.PickPosition[2] = I3D_PickZ();
-        I3D_SetEntityPosition(Shell.PointerFlame, Shell.PickPosition[0], Shell.PickPosition[1],
-                              Shell.PickPosition[2]);
-    }
-}
-
 // Held, not pressed: every frame with the button down picks and acts again. The three tests look at the
 // same pick one after the other. A pick that hit nothing never counts as a hit on an object whose mesh
 // failed to load (both are 0).
 void Click() {
-    if (!I3D_IsKeyPressed(kLeftButton)) return;
+    if (!I3D_IsKeyPressed(kKeyLeftButton)) return;
     Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
     Handle picked = Shell.PickedEntity;
     if (picked == 0) return;
@@ -88,7 +74,8 @@ void RunMainMenu() {
     for (;;) {
         Shell.MouseX = I3D_GetMouseX();
         Shell.MouseY = I3D_GetMouseY();
-        PointerPick();
+        PickUnderPointer(Shell.PointerFlame, Shell.MouseX, Shell.MouseY, Shell.PickCounter, Shell.PickedEntity,
+                         Shell.PickPosition);
         Click();
 
         Shell.LastWindowEvent = I3D_WindowEvent();
@@ -100,6 +87,6 @@ void RunMainMenu() {
         I3D_EndScene();
 
         // Tested only here, so the frame of the click or the close is always finished.
-        if (Shell.LastWindowEvent == kCloseEvent || Shell.QuitRequested == 1) break;
+        if (Shell.LastWindowEvent == kEventWindowClosed || Shell.QuitRequested == 1) break;
     }
 }

@@ -1,7 +1,7 @@
-#include "Engine.h"
-#include "PointerFlame.h"
-#include "Shell.h"
-#include "ShellGlobals.h"
+#include "src/engine/Engine.h"
+#include "src/highscore/PointerFlame.h"
+#include "src/shell/Shell.h"
+#include "src/shell/ShellGlobals.h"
 
 namespace {
 // The band that rises in front of the camera and the plane's trail share everything but where they
@@ -19,7 +19,7 @@ Handle CreateRisingParticles(float x, float y, float z, float boxHalfWidth, int 
     I3D_SetParticleSystemParticleSize(particles, 5.0f, 5.0f);
     I3D_AddParticleSystemFadeOut(particles, 0, 1000);
     I3D_AddParticleSystemGravity(particles, driftX, driftY, 0.0f, 2000);
-    I3D_SetEntityMaterialType(particles, 12);
+    I3D_SetEntityMaterialType(particles, kMaterialAdditive);
     return particles;
 }
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "ServiceDefaults.h"
-#include "Shell.h"
-#include "Top10Calls.h"
+#include "common/top10/ServiceDefaults.h"
+#include "src/shell/Shell.h"
+#include "src/highscore/Top10Calls.h"
 
 // The service texts are kept as scaled floats, one per character, so that the address and the key do not
 // stand in the program as plain text. Storing happens at compile time only.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EngineTypes.h"
+#include "common/engine/EngineTypes.h"
 
 struct ShellGlobals {
     Handle MenuPlane = 0;

@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "Engine.h"
-#include "Library.h"
-#include "Shell.h"
-#include "ShellGlobals.h"
-#include "Sound.h"
-#include "Top10Calls.h"
+#include "src/engine/Engine.h"
+#include "common/support/Library.h"
+#include "src/shell/Shell.h"
+#include "src/shell/ShellGlobals.h"
+#include "src/sound/Sound.h"
+#include "src/highscore/Top10Calls.h"
 
 ShellGlobals Shell;
 

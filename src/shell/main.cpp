@@ -1,3 +1,3 @@
-#include "Shell.h"
+#include "src/shell/Shell.h"
 
 int main() { Startup(); }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "SoundDecoder.h"
+#include "src/sound/SoundDecoder.h"
 
 namespace {
 struct MemoryReader {

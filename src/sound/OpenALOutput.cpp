@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "SoundOutput.h"
+#include "src/sound/SoundOutput.h"
 
 namespace {
 ALCdevice* Device = nullptr;

@@ -1,5 +1,5 @@
 // The sound table and its operations.
-#include "Sound.h"
+#include "src/sound/Sound.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "SoundDecoder.h"
-#include "SoundOutput.h"
-#include "WaveData.h"
+#include "common/support/Library.h"
+#include "src/sound/SoundDecoder.h"
+#include "src/sound/SoundOutput.h"
+#include "src/sound/WaveData.h"
 
 namespace {
 constexpr std::size_t InitialSlots = 64;
@@ -117,14 +118,6 @@ bool DecodeSamples(const unsigned char* data, std::size_t size, DecodedSound& so
         return decoded;
     }
     return false;
-}
-
-// "Data\5.ogg" -> "Data/5.ogg".
-std::string PlatformFilePath(std::string_view path) {
-    std::string mapped(path);
-    for (char& c : mapped)
-        if (c == '\\') c = '/';
-    return mapped;
 }
 }  // namespace
 

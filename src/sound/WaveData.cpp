@@ -1,4 +1,4 @@
-#include "WaveData.h"
+#include "src/sound/WaveData.h"
 
 #include <cstdint>
 #include <cstring>

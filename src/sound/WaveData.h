@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "SoundOutput.h"
+#include "src/sound/SoundOutput.h"
 
 struct WaveSamples {
     SoundFormat format;

@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "tests/common/Image.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "tests/common/Process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Wait.h"
+#include "tests/common/Wait.h"
 
 namespace kit {
 

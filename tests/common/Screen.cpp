@@ -1,4 +1,4 @@
-#include "Screen.h"
+#include "tests/common/Screen.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Wait.h"
+#include "tests/common/Wait.h"
 
 namespace kit {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Image.h"
+#include "tests/common/Image.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ServiceDefaults.h"
+#include "common/top10/ServiceDefaults.h"
 
 namespace top10test {
 

@@ -1,4 +1,4 @@
-#include "Wait.h"
+#include "tests/common/Wait.h"
 
 #include <thread>
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "FlightView.h"
-#include "GameSession.h"
-#include "SongCheck.h"
+#include "tests/end_to_end/FlightView.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/end_to_end/SongCheck.h"
 
 using namespace e2e;
 using namespace std::chrono_literals;

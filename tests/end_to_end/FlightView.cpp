@@ -1,6 +1,6 @@
-#include "FlightView.h"
+#include "tests/end_to_end/FlightView.h"
 
-#include "ReadText.h"
+#include "tests/end_to_end/ReadText.h"
 
 namespace e2e {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "GameSession.h"
-#include "Image.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/common/Image.h"
 
 namespace e2e {
 

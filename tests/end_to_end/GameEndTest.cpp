@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "FlightView.h"
-#include "GameSession.h"
-#include "ServiceProcess.h"
+#include "tests/end_to_end/FlightView.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/common/ServiceProcess.h"
 
 using namespace e2e;
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "GameSession.h"
+#include "tests/end_to_end/GameSession.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // writer as the game plays it.
 #include <gtest/gtest.h>
 
-#include "GameSession.h"
-#include "SongCheck.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/end_to_end/SongCheck.h"
 
 using namespace e2e;
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "GameSession.h"
+#include "tests/end_to_end/GameSession.h"
 
 using namespace e2e;
 using namespace std::chrono_literals;

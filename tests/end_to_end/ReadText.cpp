@@ -1,4 +1,4 @@
-#include "ReadText.h"
+#include "tests/end_to_end/ReadText.h"
 
 #include <algorithm>
 #include <cctype>

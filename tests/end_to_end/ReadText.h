@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
+#include "tests/common/Image.h"
 
 namespace e2e {
 

@@ -1,10 +1,10 @@
-#include "SongCheck.h"
+#include "tests/end_to_end/SongCheck.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "RecordingMatch.h"
+#include "src/sound/tests/RecordingMatch.h"
 
 namespace e2e {
 

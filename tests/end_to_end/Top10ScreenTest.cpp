@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "GameSession.h"
-#include "ReadText.h"
-#include "ServiceDefaults.h"
-#include "ServiceProcess.h"
-#include "Top10Client.h"
+#include "common/top10/ServiceDefaults.h"
+#include "platform/itop10/Top10Client.h"
+#include "tests/common/ServiceProcess.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/end_to_end/ReadText.h"
 
 using namespace e2e;
 using namespace std::chrono_literals;

@@ -4,8 +4,8 @@
 //                             show more than one colour, then asks it to close
 #include <cstdio>
 
-#include "Screen.h"
-#include "Wait.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
 namespace {
 

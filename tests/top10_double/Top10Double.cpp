@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "DoubleSupport.h"
+#include "tests/common/DoubleSupport.h"
 
 #define TOP10_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
+#include "tests/harness/GameRun.h"
 
 struct CallTableMatch {
     std::string difference;  // empty when the calls match the table
@@ -21,13 +21,6 @@ inline std::vector<std::string> SplitBars(const std::string& line) {
     std::string field;
     while (std::getline(in, field, '|')) fields.push_back(field);
     return fields;
-}
-
-inline std::string DescribeCall(const RecordedCall& call) {
-    std::string text = call.name;
-    for (const auto& a : call.args) text += "|" + a;
-    if (call.hasResult) text += "|=" + call.result;
-    return text;
 }
 
 // Matches table lines against the calls from `start` on, idle markers skipped.

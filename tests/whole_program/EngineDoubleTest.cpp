@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "EngineTypes.h"
+#include "common/engine/EngineTypes.h"
 
 namespace {
 struct DoubleLibrary {

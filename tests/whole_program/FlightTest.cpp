@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
+#include "tests/harness/GameRun.h"
 
 namespace {
 // The menu's plane is clicked in frame 3; the flight's first pass ends that frame. A pass tests Escape

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
+#include "tests/harness/GameRun.h"
 
 namespace {
 

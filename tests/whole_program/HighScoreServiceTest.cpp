@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
-#include "ServiceProcess.h"
+#include "tests/harness/GameRun.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The modal boxes' layout, edit line and typed characters, without a window.
 #include <gtest/gtest.h>
 
-#include "BoxModel.h"
-#include "TextLayout.h"
+#include "platform/i3d/BoxModel.h"
+#include "platform/i3d/TextLayout.h"
 
 namespace i3d {
 namespace {

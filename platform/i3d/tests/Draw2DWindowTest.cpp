@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "BoxModel.h"
-#include "CodePage.h"
-#include "Engine.h"
-#include "GlyphAtlas.h"
-#include "Image.h"
-#include "Screen.h"
-#include "Wait.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/BoxModel.h"
+#include "platform/i3d/GlyphAtlas.h"
+#include "src/engine/Engine.h"
+#include "tests/common/Image.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
 namespace {
 

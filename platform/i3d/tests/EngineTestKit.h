@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "EngineExports.h"
-#include "Image.h"
-#include "Screen.h"
-#include "Wait.h"
+#include "common/engine/EngineExports.h"
+#include "tests/common/Image.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
 namespace kit {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 
-#include "CodePage.h"
-#include "GlyphAtlas.h"
-#include "TextLayout.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/GlyphAtlas.h"
+#include "platform/i3d/TextLayout.h"
 
 namespace i3d {
 namespace {

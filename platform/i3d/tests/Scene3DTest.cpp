@@ -2,7 +2,7 @@
 // key state, frames without clearing, immediate quads and handles.
 #include <gtest/gtest.h>
 
-#include "EngineTestKit.h"
+#include "platform/i3d/tests/EngineTestKit.h"
 
 using kit::Near;
 using kit::Rgb;

@@ -2,7 +2,7 @@
 // window system, a renderer whose back buffer is lost at the swap, and the software renderer.
 #include <gtest/gtest.h>
 
-#include "EngineTestKit.h"
+#include "platform/i3d/tests/EngineTestKit.h"
 
 using kit::Rgb;
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "ServiceDefaults.h"
-#include "ServiceProcess.h"
+#include "common/top10/ServiceDefaults.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ServiceDefaults.h"
+#include "common/top10/ServiceDefaults.h"
 
 int main(int argc, char** argv) {
     const char* name = argc > 1 ? argv[1] : "Probe";

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "Top10Calls.h"
+#include "src/highscore/Top10Calls.h"
 
 namespace {
 int CallCount = 0;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Sound.h"
-#include "SoundOutput.h"
+#include "src/sound/Sound.h"
+#include "src/sound/SoundOutput.h"
 
 namespace {
 volatile unsigned SampleSum;

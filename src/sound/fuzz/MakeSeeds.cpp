@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SoundFixtures.h"
+#include "src/sound/tests/SoundFixtures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "Sound.h"
-#include "SoundFixtures.h"
+#include "src/sound/Sound.h"
+#include "src/sound/tests/SoundFixtures.h"
 
 TEST(NoSoundDevice, StartGivesZeroAndEveryLaterCallDoesNothing) {
     EXPECT_EQ(StartSound(), 0);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "SoundDecoder.h"
-#include "SoundFixtures.h"
+#include "src/sound/SoundDecoder.h"
+#include "src/sound/tests/SoundFixtures.h"
 
 namespace {
 struct Decoded {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "Sound.h"
-#include "SoundFixtures.h"
-#include "SoundOutput.h"
+#include "src/sound/Sound.h"
+#include "src/sound/tests/SoundFixtures.h"
+#include "src/sound/SoundOutput.h"
 
 namespace {
 ALint SourceState(int number) {

@@ -1,4 +1,4 @@
-#include "RecordingMatch.h"
+#include "src/sound/tests/RecordingMatch.h"
 
 #include <vorbis/vorbisfile.h>
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "RecordingMatch.h"
-#include "Sound.h"
-#include "SoundFixtures.h"
+#include "src/sound/tests/RecordingMatch.h"
+#include "src/sound/Sound.h"
+#include "src/sound/tests/SoundFixtures.h"
 
 namespace {
 std::filesystem::path RecordingDir;

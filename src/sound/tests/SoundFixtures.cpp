@@ -1,4 +1,4 @@
-#include "SoundFixtures.h"
+#include "src/sound/tests/SoundFixtures.h"
 
 #include <vorbis/vorbisenc.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "RecordingMatch.h"
+#include "src/sound/tests/RecordingMatch.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

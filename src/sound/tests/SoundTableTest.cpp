@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "Sound.h"
-#include "SoundDecoder.h"
-#include "SoundFixtures.h"
-#include "SoundOutput.h"
+#include "src/sound/Sound.h"
+#include "src/sound/SoundDecoder.h"
+#include "src/sound/tests/SoundFixtures.h"
+#include "src/sound/SoundOutput.h"
 
 namespace {
 struct Recorded {

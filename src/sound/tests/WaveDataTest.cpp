@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SoundFixtures.h"
-#include "WaveData.h"
+#include "src/sound/tests/SoundFixtures.h"
+#include "src/sound/WaveData.h"
 
 namespace {
 Bytes Chunks(std::initializer_list<std::pair<const char*, Bytes>> chunks) {

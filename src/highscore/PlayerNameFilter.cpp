@@ -1,9 +1,0 @@
-#include "PlayerNameFilter.h"
-
-#include "Text.h"
-
-std::string FilterPlayerName(const std::string& name) {
-    std::string current = name;
-    for (const auto& row : kNameFilterWords) current = ReplaceWord(current, row.word, row.replacement, true);
-    return current;
-}
