@@ -213,12 +213,23 @@ TEST_F(Scene3D, FirstPersonCameraTurnsWithTheMouseAndNeverJumps) {
     kit::Frame(kFog);  // takes the pointer to the centre
     EXPECT_FLOAT_EQ(I3D_EntityYaw(camera), 0.0f);
 
+    // The pointer as the server has it, once the camera's move back to the centre has arrived there; then a
+    // move of the test's own, and frames until the camera has seen it.
+    auto centred = [] { return I3D_GetMouseX() == 400 && I3D_GetMouseY() == 300; };
+    auto turned = [&](float (*angle)(Handle)) {
+        return kit::WaitUntil([&] {
+            kit::Frame(kFog);
+            return angle(camera) != 0.0f;
+        });
+    };
     // 80 pixels of an 800-pixel window at 100 degrees per width: 10 degrees.
+    ASSERT_TRUE(kit::WaitUntil(centred));
     X().MovePointer(TheWindow(), 480, 300);
-    kit::Frame(kFog);
+    EXPECT_TRUE(turned(I3D_EntityYaw));
     EXPECT_NEAR(I3D_EntityYaw(camera), 10.0f, 0.01f);
+    ASSERT_TRUE(kit::WaitUntil(centred));
     X().MovePointer(TheWindow(), 400, 240);
-    kit::Frame(kFog);
+    EXPECT_TRUE(turned(I3D_EntityPitch));
     EXPECT_NEAR(I3D_EntityPitch(camera), -10.0f, 0.01f);
     EXPECT_NEAR(I3D_EntityYaw(camera), 10.0f, 0.01f);
     EXPECT_FLOAT_EQ(I3D_EntityRoll(camera), 0.0f);
