@@ -165,12 +165,19 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     // With the service stopped, the screen shows its error text in place of the table.
     ASSERT_NE(service.Terminate(), -1);
     ASSERT_TRUE(session.ClickUntil(Project(-5, -5, 10), [&] { return Top10Shown(session.Grab()); }));
-    const auto error = session.WaitForShot(TextShown(kErrorArea, 7), "6-error-text");
-    ASSERT_TRUE(error) << "no text in place of the table";
-    const std::string errorText = ReadText(*error, kErrorArea, IsGlyph, session.Folder() + "/6-error-text-read.png");
+    ASSERT_TRUE(session.WaitForShot(TextShown(kErrorArea, 7), "6-error-text")) << "no text in place of the table";
+    // The glow breathes: in its pale phase the strokes thin out. The text is read until it reads.
+    std::string errorText;
     int found = 0;
-    for (const char* word : {"Fehler", "gefunden", "Internetverbindung", "Firewall", "erneut"})
-        found += !LineWith(errorText, word).empty();
+    WaitUntil(
+        [&] {
+            errorText = ReadText(session.Grab(), kErrorArea, IsGlyph, session.Folder() + "/6-error-text-read.png");
+            found = 0;
+            for (const char* word : {"Fehler", "gefunden", "Internetverbindung", "Firewall", "erneut"})
+                found += !LineWith(errorText, word).empty();
+            return found >= 4;
+        },
+        kPatience, 300ms);
     EXPECT_GE(found, 4) << errorText;
     EXPECT_TRUE(LineWith(errorText, "Falke").empty()) << errorText;
 
