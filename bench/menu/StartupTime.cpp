@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/EndToEnd.h"
+#include "tests/common/Image.h"
+#include "tests/common/Process.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
-using namespace e2e;
+using namespace kit;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -27,9 +30,9 @@ std::optional<Run> Fail(const char* why) {
 std::optional<Run> StartOnce(const std::string& gameDir, const std::string& soundDriver) {
     Screen screen;
     if (!screen.Open()) return std::nullopt;
-    GameProcess game("/dev/null");
+    Process game("/dev/null");
     const auto start = Clock::now();
-    if (!game.Start(gameDir, {{"ALSOFT_DRIVERS", soundDriver}, {"ITOP10_SERVER", "http://127.0.0.1:9"}}))
+    if (!game.Start(gameDir, "./skarvel3d", {{"ALSOFT_DRIVERS", soundDriver}, {"ITOP10_SERVER", "http://127.0.0.1:9"}}))
         return std::nullopt;
     auto since = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     Run run;
@@ -42,8 +45,7 @@ std::optional<Run> StartOnce(const std::string& gameDir, const std::string& soun
     run.window = since();
     for (;;) {
         const Image strip = screen.Grab(window, {340, 200, 800, 208});
-        if (!strip.Empty() && Fraction(strip, {0, 0, strip.Width(), strip.Height()},
-                                       [](Rgb c) { return Near(c, {100, 100, 255}, 12); }) > 0.5)
+        if (!strip.Empty() && Fraction(strip, strip.Whole(), NearTo({100, 100, 255}, 12)) > 0.5)
             break;
         if (!game.Running() || since() > 60) return Fail("no menu frame");
         Sleep(std::chrono::milliseconds(2));

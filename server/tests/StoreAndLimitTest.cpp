@@ -7,9 +7,9 @@
 #include "server/AddressKey.h"
 #include "server/EntryStore.h"
 #include "server/PostgresEntryStore.h"
+#include "tests/common/PostgresServer.h"
 #include "server/RateLimiter.h"
-#include "server/tests/PostgresServer.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

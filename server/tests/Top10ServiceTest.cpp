@@ -19,8 +19,8 @@
 
 #include "common/top10/ServiceDefaults.h"
 #include "common/top10/Top10Wire.h"
-#include "server/tests/PostgresServer.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/PostgresServer.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

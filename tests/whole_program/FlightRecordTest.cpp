@@ -17,7 +17,7 @@
 #include "common/record/SimulatedFlight.h"
 #include "common/top10/ServiceDefaults.h"
 #include "common/top10/Top10Wire.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 #include "tests/harness/GameRun.h"
 
 namespace {

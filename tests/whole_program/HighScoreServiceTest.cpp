@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/harness/GameRun.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "common/top10/ServiceDefaults.h"
 #include "common/record/SimulatedFlight.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>
