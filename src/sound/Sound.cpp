@@ -143,7 +143,13 @@ void AddSoundDecoder(const SoundDecoder& decoder) { State().decoders.push_back(d
 int StartSound() {
     auto& state = State();
     if (state.openOutput) return 1;
-    if (!state.output->Open()) return 0;
+    if (!state.output->Open()) {
+        // Once, however often the game tries.
+        static bool told = false;
+        if (!told) std::fputs("skarvel3d: no sound device found; the game runs silent\n", stderr);
+        told = true;
+        return 0;
+    }
     state.openOutput = state.output;
     state.table.assign(InitialSlots, SoundVoice{});
     return 1;
