@@ -23,7 +23,8 @@ constexpr std::int64_t MinFramesPerPart = 1 << 16;
 constexpr int MaxParts = 8;
 
 int PartsFor(std::int64_t frames) {
-    const auto cores = std::int64_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int allowed = DecodeCoresOfThisThread();
+    const auto cores = std::int64_t(allowed > 0 ? unsigned(allowed) : std::max(1u, std::thread::hardware_concurrency()));
     return int(std::clamp<std::int64_t>(std::min(cores, frames / MinFramesPerPart), 1, MaxParts));
 }
 

@@ -22,3 +22,8 @@ const SoundDecoder& OggVorbisDecoder();
 std::size_t SoundDecoderCount();
 const SoundDecoder& SoundDecoderAt(std::size_t index);
 void AddSoundDecoder(const SoundDecoder& decoder);
+
+// How many cores a decode on the calling thread may use: 0 (the default) for all of them, 1 for a decode in
+// the background that leaves the other cores to the game.
+void SetDecodeCoresOfThisThread(int cores);
+int DecodeCoresOfThisThread();
