@@ -1,5 +1,5 @@
-// Load of an Ogg Vorbis song (read whole, decode whole, hand to the sound output) against oggdec decoding the
-// same file, and the peak memory while loading.
+// Load of an Ogg Vorbis song (read whole, decode whole on every core, hand to the sound output) against oggdec
+// decoding the same file, and against the same load on one core; the peak memory while loading.
 // Usage: sound_load_bench [song.ogg] [runs]; without a song it makes a two-minute one.
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,9 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/sound/Sound.h"
+#include "src/sound/SoundDecoder.h"
 #include "src/sound/tests/SoundFixtures.h"
 
 extern char** environ;
@@ -106,14 +108,22 @@ int main(int argc, char** argv) {
     std::printf("memory: %ld kB before the load, peak %ld kB during it (+%ld kB), %ld kB after%s\n", before, peak,
                 peak - before, after, reset ? "" : " (peak not reset: includes earlier use)");
 
-    // Interleaved, so that both see the same load from whatever else runs on the machine.
-    std::vector<double> loadWall, loadCpu, oggdecWall, oggdecCpu;
-    for (int i = 0; i < runs; ++i) {
+    // Interleaved, so that all three see the same load from whatever else runs on the machine. The slot is
+    // emptied first: a load of the file its sound came from would not decode again.
+    const auto timedLoad = [&](int cores, std::vector<double>& wall, std::vector<double>& cpu) {
+        FreeSoundNumber(1);
+        SetDecodeCoresOfThisThread(cores);
         const auto start = Clock::now();
-        const double cpu = ProcessCpuSeconds();
-        if (!LoadSoundFile(1, song)) return 1;
-        loadCpu.push_back(ProcessCpuSeconds() - cpu);
-        loadWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        const double cpuStart = ProcessCpuSeconds();
+        const bool loaded = LoadSoundFile(1, song) != 0;
+        cpu.push_back(ProcessCpuSeconds() - cpuStart);
+        wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        SetDecodeCoresOfThisThread(0);
+        return loaded;
+    };
+    std::vector<double> loadWall, loadCpu, oneWall, oneCpu, oggdecWall, oggdecCpu;
+    for (int i = 0; i < runs; ++i) {
+        if (!timedLoad(0, loadWall, loadCpu) || !timedLoad(1, oneWall, oneCpu)) return 1;
         const Timing t = TimeOggdec(song);
         if (t.wall < 0) {
             std::fprintf(stderr, "oggdec did not run (package vorbis-tools)\n");
@@ -122,15 +132,17 @@ int main(int argc, char** argv) {
         oggdecWall.push_back(t.wall);
         oggdecCpu.push_back(t.cpu);
     }
-    std::printf("%d runs each     %10s %10s %10s\n", runs, "LoadSound", "oggdec", "ratio");
-    const auto row = [](const char* name, double ours, double theirs) {
-        std::printf("%-18s %9.3fs %9.3fs %10.2f\n", name, ours, theirs, ours / theirs);
+    std::printf("%d runs each     %10s %10s %10s %10s %10s\n", runs, "LoadSound", "one core", "oggdec", "/oggdec",
+                "/one core");
+    const auto row = [](const char* name, double ours, double one, double theirs) {
+        std::printf("%-18s %9.3fs %9.3fs %9.3fs %10.2f %10.2f\n", name, ours, one, theirs, ours / theirs, ours / one);
     };
-    row("wall, least", Least(loadWall), Least(oggdecWall));
-    row("wall, median", Median(loadWall), Median(oggdecWall));
-    row("cpu, least", Least(loadCpu), Least(oggdecCpu));
-    row("cpu, median", Median(loadCpu), Median(oggdecCpu));
-    std::printf("goal: ratio <= 1.10 (oggdec's times include starting its process)\n");
+    row("wall, least", Least(loadWall), Least(oneWall), Least(oggdecWall));
+    row("wall, median", Median(loadWall), Median(oneWall), Median(oggdecWall));
+    row("cpu, least", Least(loadCpu), Least(oneCpu), Least(oggdecCpu));
+    row("cpu, median", Median(loadCpu), Median(oneCpu), Median(oggdecCpu));
+    std::printf("goal: wall ratio to oggdec <= 0.60 with %u cores (oggdec's times include starting its process)\n",
+                std::thread::hardware_concurrency());
     EndSound();
     return 0;
 }

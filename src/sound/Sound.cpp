@@ -28,6 +28,7 @@ struct SoundState {
     std::vector<Slot> table;
     std::vector<SoundDecoder> decoders;
     bool oggRegistered = false;
+    bool startFailed = false;  // the last start found no device
 };
 
 SoundState& State() {
@@ -84,8 +85,11 @@ int StartSound() {
         static bool told = false;
         if (!told) std::fputs("skarvel3d: no sound device found; the game runs silent\n", stderr);
         told = true;
+        state.startFailed = true;
+        DropSoundPrefetches();
         return 0;
     }
+    state.startFailed = false;
     state.openOutput = state.output;
     state.table.assign(InitialSlots, Slot{});
     return 1;
@@ -99,7 +103,7 @@ void RegisterOggDecoder() {
 }
 
 void PrefetchSoundFile(std::string_view path) {
-    if (!SoundReady()) return;
+    if (State().startFailed) return;
     StartSoundPrefetch(State().decoders, path);
 }
 

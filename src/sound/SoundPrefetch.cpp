@@ -1,43 +1,42 @@
 #include "src/sound/SoundPrefetch.h"
 
 #include <algorithm>
+#include <future>
 #include <string>
 #include <thread>
 
 namespace {
+// Shared by the worker and the list, so that either may let go first.
+struct Work {
+    std::unique_ptr<DecodedFile> file = std::make_unique<DecodedFile>();
+    bool decoded = false;  // read only once `done` is ready
+};
+
 struct Prefetch {
     std::string path;
-    std::unique_ptr<DecodedFile> file = std::make_unique<DecodedFile>();
-    bool decoded = false;  // written by the worker, read after joining it
-    std::thread worker;
-    // Also at exit, should the program end without ending its sound.
-    ~Prefetch() {
-        if (worker.joinable()) worker.join();
-    }
+    std::shared_ptr<Work> work;
+    std::future<void> done;
 };
 
 // Touched only by the thread that runs the sound table.
-std::vector<std::unique_ptr<Prefetch>>& Prefetches() {
-    static std::vector<std::unique_ptr<Prefetch>> prefetches;
+std::vector<Prefetch>& Prefetches() {
+    static std::vector<Prefetch> prefetches;
     return prefetches;
-}
-
-void Finish(Prefetch& prefetch) {
-    if (prefetch.worker.joinable()) prefetch.worker.join();
 }
 }  // namespace
 
 void StartSoundPrefetch(const std::vector<SoundDecoder>& decoders, std::string_view path) {
     auto& prefetches = Prefetches();
-    if (std::any_of(prefetches.begin(), prefetches.end(), [&](const auto& p) { return p->path == path; })) return;
-    auto prefetch = std::make_unique<Prefetch>();
-    prefetch->path = path;
-    Prefetch* p = prefetch.get();
+    if (std::any_of(prefetches.begin(), prefetches.end(), [&](const Prefetch& p) { return p.path == path; })) return;
+    Prefetch prefetch{std::string(path), std::make_shared<Work>(), {}};
+    std::promise<void> finished;
+    prefetch.done = finished.get_future();
     try {
-        p->worker = std::thread([p, decoders] {
+        std::thread([work = prefetch.work, path = prefetch.path, decoders, finished = std::move(finished)]() mutable {
             SetDecodeCoresOfThisThread(1);
-            p->decoded = DecodeSoundFile(decoders, p->path, *p->file);
-        });
+            work->decoded = DecodeSoundFile(decoders, path, *work->file);
+            finished.set_value();
+        }).detach();
     } catch (const std::exception&) {
         return;  // no thread to be had: the load decodes the file itself
     }
@@ -47,16 +46,13 @@ void StartSoundPrefetch(const std::vector<SoundDecoder>& decoders, std::string_v
 std::unique_ptr<DecodedFile> TakeSoundPrefetch(const SoundFileKey& now) {
     auto& prefetches = Prefetches();
     const auto found =
-        std::find_if(prefetches.begin(), prefetches.end(), [&](const auto& p) { return p->path == now.path; });
+        std::find_if(prefetches.begin(), prefetches.end(), [&](const Prefetch& p) { return p.path == now.path; });
     if (found == prefetches.end()) return nullptr;
-    std::unique_ptr<Prefetch> prefetch = std::move(*found);
+    Prefetch prefetch = std::move(*found);
     prefetches.erase(found);
-    Finish(*prefetch);
-    if (!prefetch->decoded || !(prefetch->file->key == now)) return nullptr;
-    return std::move(prefetch->file);
+    prefetch.done.wait();
+    if (!prefetch.work->decoded || !(prefetch.work->file->key == now)) return nullptr;
+    return std::move(prefetch.work->file);
 }
 
-void DropSoundPrefetches() {
-    for (auto& prefetch : Prefetches()) Finish(*prefetch);
-    Prefetches().clear();
-}
+void DropSoundPrefetches() { Prefetches().clear(); }

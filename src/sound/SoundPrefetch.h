@@ -13,5 +13,5 @@ void StartSoundPrefetch(const std::vector<SoundDecoder>& decoders, std::string_v
 // runs), and only when the file is still the one decoded; null otherwise. Either way the path's prefetch
 // is done with.
 std::unique_ptr<DecodedFile> TakeSoundPrefetch(const SoundFileKey& now);
-// Waits for every decode still running and drops what was decoded ahead.
+// Forgets every prefetch without waiting: a decode still running finishes on its own and frees what it made.
 void DropSoundPrefetches();

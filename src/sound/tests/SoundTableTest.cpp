@@ -322,14 +322,24 @@ TEST_F(SoundFiles, FileChangedOrMissingWhenDecodedAheadIsDecodedByTheLoad) {
     EXPECT_EQ(LoadSoundFile(4, "Data\\6.fake"), 0);
 }
 
+TEST_F(SoundFiles, DecodedAheadBeforeTheDeviceOpens) {
+    EndSound();
+    Write("5.fake", FakeData(48000, 4000));
+    PrefetchSoundFile("Data\\5.fake");
+    ASSERT_NE(StartSound(), 0);
+    ASSERT_NE(LoadSoundFile(1, "Data\\5.fake"), 0);
+    EXPECT_EQ(FakeOpens, 1);
+    EXPECT_EQ(Samples(1), Bytes(4000, 0x21));
+}
+
 TEST_F(SoundFiles, EndingTheSoundDropsWhatWasDecodedAhead) {
     Write("4.fake", FakeData(48000, 4000));
     PrefetchSoundFile("Data\\4.fake");
+    ASSERT_TRUE(WaitForDecodes(1));
     EndSound();
     ASSERT_NE(StartSound(), 0);
-    const int before = FakeOpens;
     ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
-    EXPECT_EQ(FakeOpens, before + 1);
+    EXPECT_EQ(FakeOpens, 2);
 }
 
 TEST(SoundWithoutDevice, EveryCallDoesNothingAndGivesZero) {
