@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/sound/SoundDecoder.h"
+
 namespace {
 OggMemoryStream& Stream(void* source) { return *static_cast<OggMemoryStream*>(source); }
 
@@ -56,7 +58,7 @@ OggReadResult ReadOggSamples(OggVorbis_File& file, void* destination, std::size_
     auto* out = static_cast<char*>(destination);
     OggReadResult result;
     int errorsInARow = 0;
-    while (result.bytes < bytes) {
+    while (result.bytes < bytes && !DecodeCancelled()) {
         const int want = int(std::min(MaxBytesPerRead, bytes - result.bytes));
         int section = 0;
         const long got = ov_read(&file, out + result.bytes, want, 0 /* little-endian */, 2, 1 /* signed */, &section);

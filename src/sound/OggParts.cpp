@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "src/sound/SoundDecoder.h"
+
 namespace {
 constexpr std::size_t ScanStep = 16384;
 
@@ -87,7 +89,9 @@ std::size_t DecodeOggInParts(OggMemoryStream& stream, void* destination, std::si
         part.read = ReadOggSamples(file, out + std::size_t(part.first) * frame,
                                    std::size_t(part.end - part.first) * frame);
     };
+    const std::atomic<bool>* cancel = DecodeCancelOfThisThread();
     const auto decodeLaterPart = [&](Part& part) {
+        SetDecodeCancelOfThisThread(cancel);
         OggMemoryStream own;
         if (!OpenOggMemory(own, stream.data, stream.size)) return;
         part.sought = ov_pcm_seek(&own.file, part.first) == 0;

@@ -1,5 +1,6 @@
 // Decoders turn compressed sound data into interleaved signed 16-bit little-endian samples.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,3 +28,8 @@ void AddSoundDecoder(const SoundDecoder& decoder);
 // the background that leaves the other cores to the game.
 void SetDecodeCoresOfThisThread(int cores);
 int DecodeCoresOfThisThread();
+// A flag that, once set, makes a decode on the calling thread stop early (its result is then to be dropped);
+// null for none, the default.
+void SetDecodeCancelOfThisThread(const std::atomic<bool>* cancel);
+const std::atomic<bool>* DecodeCancelOfThisThread();
+bool DecodeCancelled();

@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t MaxDecodedBytes = 64000000;
 
 thread_local int DecodeCores = 0;
+thread_local const std::atomic<bool>* DecodeCancel = nullptr;
 
 bool DecodeWithDecoder(const SoundDecoder& decoder, void* instance, DecodedSound& sound) {
     const int channels = decoder.Channels(instance);
@@ -107,3 +108,9 @@ bool DecodeSoundFile(const std::vector<SoundDecoder>& decoders, std::string_view
 void SetDecodeCoresOfThisThread(int cores) { DecodeCores = std::max(0, cores); }
 
 int DecodeCoresOfThisThread() { return DecodeCores; }
+
+void SetDecodeCancelOfThisThread(const std::atomic<bool>* cancel) { DecodeCancel = cancel; }
+
+const std::atomic<bool>* DecodeCancelOfThisThread() { return DecodeCancel; }
+
+bool DecodeCancelled() { return DecodeCancel && DecodeCancel->load(std::memory_order_relaxed); }

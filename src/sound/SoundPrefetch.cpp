@@ -1,15 +1,22 @@
 #include "src/sound/SoundPrefetch.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
 
 namespace {
+constexpr int BackgroundNice = 10;
+
 // Shared by the worker and the list, so that either may let go first.
 struct Work {
     std::unique_ptr<DecodedFile> file = std::make_unique<DecodedFile>();
     bool decoded = false;  // read only once `done` is ready
+    std::atomic<bool> dropped{false};  // nobody wants it any more: stop decoding
 };
 
 struct Prefetch {
@@ -33,8 +40,11 @@ void StartSoundPrefetch(const std::vector<SoundDecoder>& decoders, std::string_v
     prefetch.done = finished.get_future();
     try {
         std::thread([work = prefetch.work, path = prefetch.path, decoders, finished = std::move(finished)]() mutable {
-            SetDecodeCoresOfThisThread(1);
-            work->decoded = DecodeSoundFile(decoders, path, *work->file);
+            // Below the game's own threads (its part threads inherit this): the decode takes what they leave
+            // while the window opens or the menu waits for its next frame, and all of it once a load waits.
+            setpriority(PRIO_PROCESS, id_t(gettid()), BackgroundNice);
+            SetDecodeCancelOfThisThread(&work->dropped);
+            work->decoded = DecodeSoundFile(decoders, path, *work->file) && !work->dropped;
             finished.set_value();
         }).detach();
     } catch (const std::exception&) {
@@ -55,4 +65,7 @@ std::unique_ptr<DecodedFile> TakeSoundPrefetch(const SoundFileKey& now) {
     return std::move(prefetch.work->file);
 }
 
-void DropSoundPrefetches() { Prefetches().clear(); }
+void DropSoundPrefetches() {
+    for (Prefetch& prefetch : Prefetches()) prefetch.work->dropped = true;
+    Prefetches().clear();
+}

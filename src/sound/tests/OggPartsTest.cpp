@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -137,5 +138,21 @@ TEST(OggParts, DamagedStreamGivesWhatAPlainDecodeGives) {
         CloseOggMemory(plain);
         EXPECT_EQ(DecodeInParts(damaged, bytes, 2).pcm, expected) << "every " << step << " bytes";
     }
+}
+}  // namespace
+
+namespace {
+// A background decode nobody wants any more stops early, in every part.
+TEST(OggParts, DecodeStopsOnceCancelled) {
+    const Bytes song = MakeOggSong(6.0);
+    const std::size_t bytes = WholeDecodeOfFile(song).size();
+    std::atomic<bool> cancel{false};
+    SetDecodeCancelOfThisThread(&cancel);
+    EXPECT_EQ(DecodeInParts(song, bytes, 2).pcm.size(), bytes);
+    cancel = true;
+    for (int parts : {1, 2})
+        EXPECT_EQ(DecodeInParts(song, bytes, parts).pcm.size(), 0u) << parts << " parts";
+    SetDecodeCancelOfThisThread(nullptr);
+    EXPECT_EQ(DecodeInParts(song, bytes, 2).pcm.size(), bytes);
 }
 }  // namespace
