@@ -143,6 +143,29 @@ int main(int argc, char** argv) {
     row("cpu, median", Median(loadCpu), Median(oneCpu), Median(oggdecCpu));
     std::printf("goal: wall ratio to oggdec <= 0.60 with %u cores (oggdec's times include starting its process)\n",
                 std::thread::hardware_concurrency());
+    // On a busy machine the process gets less than the cores it asks for, and the parts cannot help.
+    std::vector<double> coresHad;
+    for (std::size_t i = 0; i < loadWall.size(); ++i) coresHad.push_back(loadCpu[i] / loadWall[i]);
+    std::printf("cores the load had (its cpu / wall): median %.2f, most %.2f\n", Median(coresHad),
+                *std::max_element(coresHad.begin(), coresHad.end()));
+
+    // What a flight's start waits for: its song decoded ahead while the menu ran (three seconds here), and on
+    // later flights the same unchanged file again.
+    std::vector<double> aheadWall, againWall;
+    for (int i = 0; i < runs; ++i) {
+        FreeSoundNumber(2);
+        PrefetchSoundFile(song);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        auto start = Clock::now();
+        if (!LoadSoundFile(2, song)) return 1;
+        aheadWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        if (!LoadSoundFile(2, song)) return 1;
+        againWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::printf("flight start: load after decoding ahead %.1f ms median, same file again %.3f ms median "
+                "(a plain load above: %.1f ms)\n",
+                Median(aheadWall) * 1000, Median(againWall) * 1000, Median(loadWall) * 1000);
     EndSound();
     return 0;
 }
