@@ -86,34 +86,21 @@ def press(key, seconds=0.2):
     xdo("keyup", key)
 
 
-def quiet_moment(wave, around, reach=3.0):
-    """The first near-silent 5 ms of the recording within reach of around (seconds): where one song stops
-    and the next starts."""
+def song_starts_at(wave, around, song, name, reach=3.0):
+    """Whether the song starts within reach of around (seconds into the recording). The song before it may
+    stop in the same instant, so its start is searched for, not a pause."""
     data = open(wave, "rb").read()
     i = data.find(b"data")
     header, pcm = data[:i + 8], data[i + 8:]
-    rate, frame, window = 44100, 4, 220
-    for k in range(max(0, int((around - reach) * rate)), int((around + reach) * rate), window):
-        chunk = pcm[k * frame:(k + window) * frame]
-        if len(chunk) < window * frame:
-            break
-        samples = struct.unpack("<%dh" % (window * 2), chunk)
-        if max(abs(s) for s in samples) < 200:
-            return header, pcm, k
-    return header, pcm, None
-
-
-def song_starts_at(wave, around, song, name):
-    header, pcm, k = quiet_moment(wave, around)
-    if k is None:
-        return False
-    piece = pcm[k * 4:(k + 44100 * 6) * 4]
+    rate, frame = 44100, 4
+    first = max(0, int((around - reach) * rate))
+    piece = pcm[first * frame:(int((around + reach) * rate) + rate * 6) * frame]
     h = bytearray(header)
     struct.pack_into("<I", h, 4, len(h) - 8 + len(piece))
     struct.pack_into("<I", h, len(h) - 4, len(piece))
     path = os.path.join(OUT, name)
     open(path, "wb").write(bytes(h) + piece)
-    result = subprocess.run([SOUND_MATCH, path, song, "3"], capture_output=True, text=True)
+    result = subprocess.run([SOUND_MATCH, path, song, "3", "anywhere"], capture_output=True, text=True)
     print("      " + result.stdout.strip(), flush=True)
     return result.returncode == 0
 
