@@ -43,11 +43,12 @@ double Median(std::vector<double> v) {
 }
 double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 struct Timing {
     double wall = -1;
@@ -110,12 +111,15 @@ int main(int argc, char** argv) {
 
     // Interleaved, so that all three see the same load from whatever else runs on the machine. The slot is
     // emptied first: a load of the file its sound came from would not decode again.
+    std::vector<double> loadingThreadCpu;
     const auto timedLoad = [&](int cores, std::vector<double>& wall, std::vector<double>& cpu) {
         FreeSoundNumber(1);
         SetDecodeCoresOfThisThread(cores);
         const auto start = Clock::now();
         const double cpuStart = ProcessCpuSeconds();
+        const double threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const bool loaded = LoadSoundFile(1, song) != 0;
+        if (cores == 0) loadingThreadCpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
         cpu.push_back(ProcessCpuSeconds() - cpuStart);
         wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         SetDecodeCoresOfThisThread(0);
@@ -148,6 +152,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < loadWall.size(); ++i) coresHad.push_back(loadCpu[i] / loadWall[i]);
     std::printf("cores the load had (its cpu / wall): median %.2f, most %.2f\n", Median(coresHad),
                 *std::max_element(coresHad.begin(), coresHad.end()));
+    // With a core to itself, the load takes about the loading thread's own time (its share of the parts and
+    // the rest), the other parts running beside it.
+    std::printf("cpu of the loading thread alone: median %.3fs, %.2f of oggdec's cpu\n", Median(loadingThreadCpu),
+                Median(loadingThreadCpu) / Median(oggdecCpu));
 
     // What a flight's start waits for: its song decoded ahead while the menu ran (three seconds here), and on
     // later flights the same unchanged file again.
