@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/support/Library.h"
 #include "src/sound/WaveData.h"
 
 namespace {
@@ -30,14 +31,6 @@ bool DecodeWithDecoder(const SoundDecoder& decoder, void* instance, DecodedSound
     sound.samples = sound.owned.Data();
     sound.bytes = std::min(done, bytes) / frame * frame;
     return sound.bytes > 0;
-}
-
-// "Data\5.ogg" -> "Data/5.ogg".
-std::string PlatformFilePath(std::string_view path) {
-    std::string mapped(path);
-    for (char& c : mapped)
-        if (c == '\\') c = '/';
-    return mapped;
 }
 
 bool KeyOf(std::string_view path, const struct stat& info, SoundFileKey& key) {
