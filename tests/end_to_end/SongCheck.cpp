@@ -31,22 +31,17 @@ SongCheck SongStartsNear(const std::string& recording, double around, const std:
     PcmSound recorded;
     if (!ReadWaveFile(recording, recorded) || recorded.channels <= 0) return {};
     const size_t channels = size_t(recorded.channels), frames = recorded.samples.size() / channels;
-    const size_t window = size_t(recorded.rate / 200);  // 5 ms
-    const double quiet = 200.0 / 32768.0;
-    const size_t from = size_t(std::max(0.0, (around - reach) * recorded.rate));
-    const size_t to = std::min(frames, size_t(std::max(0.0, (around + reach) * recorded.rate)));
-    for (size_t k = from; k + window <= to; k += window) {
-        const auto begin = recorded.samples.begin() + long(k * channels);
-        const auto loudest = std::max_element(begin, begin + long(window * channels),
-                                              [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-        if (std::fabs(*loudest) >= quiet) continue;
-        // Six seconds from the quiet moment on.
-        PcmSound piece{recorded.channels, recorded.rate, {}};
-        const size_t end = std::min(frames, k + size_t(6 * recorded.rate));
-        piece.samples.assign(begin, recorded.samples.begin() + long(end * channels));
-        return Compare(piece, song, double(k) / recorded.rate);
-    }
-    return {};
+    // The song before may stop in the same instant as this one starts, so its start is searched for, not a pause.
+    const size_t from = std::min(frames, size_t(std::max(0.0, (around - reach) * recorded.rate)));
+    const size_t to = std::min(frames, size_t(std::max(0.0, (around + reach + 6.0) * recorded.rate)));
+    PcmSound piece{recorded.channels, recorded.rate, {}};
+    piece.samples.assign(recorded.samples.begin() + long(from * channels), recorded.samples.begin() + long(to * channels));
+    PcmSound expected;
+    if (piece.samples.empty() || !DecodeOggFile(song, kComparedSeconds + 1.0, expected)) return {};
+    const Match match = FindStartAnywhere(piece, expected, kComparedSeconds);
+    const double offset = double(from) / recorded.rate;
+    const double start = offset + match.offsetSeconds;
+    return {match.correlation > kSameSong && std::fabs(start - around) <= reach, match.correlation, start};
 }
 
 SongCheck SongStartsIn(const std::string& recording, const std::string& song) {

@@ -12,8 +12,8 @@ struct SongCheck {
     std::string Describe() const;
 };
 
-// Whether `song` (an Ogg Vorbis file) is played from its start at the first moment of near silence within
-// `reach` seconds of `around` (seconds into the recording): where one song stops and the next starts.
+// Whether `song` (an Ogg Vorbis file) starts playing within `reach` seconds of `around` (seconds into the
+// recording), also where it follows another song without a pause.
 SongCheck SongStartsNear(const std::string& recording, double around, const std::string& song, double reach = 3.0);
 // Whether the recording holds the start of `song` wherever it begins.
 SongCheck SongStartsIn(const std::string& recording, const std::string& song);
