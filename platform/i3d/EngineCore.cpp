@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/FileChecks.h"
 #include "platform/i3d/FrameBuffer.h"
 #include "platform/i3d/X11Window.h"
 
@@ -153,6 +154,11 @@ video::IImage* GrabImage() {
     video::IVideoDriver* driver = Driver();
     if (!driver) return nullptr;
     if (!g.opengl) return driver->createScreenShot();
+    // Mesa's software rasteriser reads past its buffers once the window is gone: no read-back then.
+    if (x11::WindowLostNow()) {
+        MarkClosed();
+        return nullptr;
+    }
     std::vector<uint8_t> rgba;
     bool ok = false;
     if (g.keepMode == KeepMode::CopyBeforeSwap && !g.inFrame)
@@ -214,7 +220,7 @@ void RecordPresent() {
 
 void Present() {
     video::IVideoDriver* driver = Driver();
-    if (g.opengl && g.keepMode == KeepMode::CopyBeforeSwap) gl::SaveCopy(g.width, g.height);
+    if (g.opengl && g.keepMode == KeepMode::CopyBeforeSwap && !x11::WindowLostNow()) gl::SaveCopy(g.width, g.height);
     driver->endScene();
     RecordPresent();
 }
@@ -284,8 +290,11 @@ video::ITexture* LoadTextureCached(const char* programPath) {
     }
     auto it = g.textures.find(path);
     if (it != g.textures.end()) return it->second;
-    video::ITexture* texture = driver->getTexture(path.c_str());
-    if (!texture) ReportOnce("cannot read image", path);
+    video::ITexture* texture = nullptr;
+    if (!RefuseDamagedFile(path, FileUse::Image)) {
+        texture = driver->getTexture(path.c_str());
+        if (!texture) ReportOnce("cannot read image", path);
+    }
     g.textures[path] = texture;
     return texture;
 }
@@ -295,7 +304,7 @@ void SetModalEventSink(std::function<bool(const SEvent&)> sink) { g.modalSink = 
 bool PumpWindow() {
     g.keyPollsInARow = 0;
     if (!g.device || g.closed) return false;
-    if (!g.device->run()) MarkClosed();
+    if (!g.device->run() || x11::WindowLost()) MarkClosed();
     return !g.closed;
 }
 

@@ -273,6 +273,12 @@ bool Screen::Close(unsigned long window) {
     return sent;
 }
 
+void Screen::Destroy(unsigned long window) {
+    if (!display_) return;
+    XDestroyWindow(DPY, window);
+    XSync(DPY, False);
+}
+
 #undef DPY
 
 // --- the game's process ---

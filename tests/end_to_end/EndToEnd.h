@@ -87,6 +87,8 @@ public:
     void Key(const std::string& keysymName, std::chrono::milliseconds held);
     // WM_DELETE_WINDOW, as a window manager's close button sends it.
     bool Close(unsigned long window);
+    // Destroys another program's window outright, as `xdotool windowclose` does.
+    void Destroy(unsigned long window);
 
 private:
     void* display_ = nullptr;

@@ -47,6 +47,16 @@ bool SendDeleteWindow(const std::string& title) {
     return w != 0;
 }
 
+bool DestroyWindow(const std::string& title) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const Window w = FindWindowByTitle(d, DefaultRootWindow(d), title);
+    if (w) XDestroyWindow(d, w);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return w != 0;
+}
+
 std::string NetWmName(const std::string& latin1Title) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return {};

@@ -208,6 +208,8 @@ private:
 // Direct X11 requests, as a window manager or a mouse would make them (in EngineTestKit.cpp).
 // What a window manager sends when the user closes the window with this title.
 bool SendDeleteWindow(const std::string& title);
+// Destroys the window outright from another connection, as `xdotool windowclose` does.
+bool DestroyWindow(const std::string& title);
 // The window's _NET_WM_NAME (UTF-8).
 std::string NetWmName(const std::string& latin1Title);
 // Puts the pointer at (x, y) of the window.
