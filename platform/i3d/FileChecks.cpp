@@ -112,6 +112,8 @@ std::string CheckBmp(const Bytes& file, FileUse use) {
         return std::to_string(bits) + " bits per pixel (not read)";
     if (const uint32_t compression = file.Le32(30); compression != 0)
         return "compressed BMP (method " + std::to_string(compression) + ", not read)";
+    // The decoder steps over a 16-bit row's padding twice and so reads past the pixels.
+    if (bits == 16 && width % 2 == 1) return "16-bit BMP of odd width (not read)";
     if (std::string tooLarge = CheckSize(uint32_t(width), uint32_t(height), use); !tooLarge.empty()) return tooLarge;
     const uint64_t offset = file.Le32(10);
     if (offset < kHeader || offset > size) return "pixels said to start at byte " + std::to_string(offset);
