@@ -22,7 +22,7 @@ void Startup() {
         std::exit(1);
     }
 
-    Top10Library = OpenLibrary("Data\\ITop10.dll");
+    OpenTop10Library();
     BuildServiceTexts();
 
     I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");

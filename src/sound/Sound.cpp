@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,40 +84,43 @@ struct DecodedSound {
     LoadBlock owned;
 };
 
-bool DecodeWithDecoder(const SoundDecoder& decoder, void* instance, DecodedSound& sound) {
+// Each step says why it failed, for the line a failed song load writes; empty on success.
+std::string DecodeWithDecoder(const SoundDecoder& decoder, void* instance, DecodedSound& sound) {
     const int channels = decoder.Channels(instance);
     const std::int64_t length = decoder.Length(instance);
     const long rate = decoder.Rate(instance);
-    if ((channels != 1 && channels != 2) || rate <= 0 || length <= 0) return false;
+    if ((channels != 1 && channels != 2) || rate <= 0 || length <= 0)
+        return "unusable stream (" + std::to_string(channels) + " channels, " + std::to_string(rate) + " Hz, " +
+               std::to_string(length) + " samples)";
     const std::size_t frame = std::size_t(channels) * 2;
     const std::size_t bytes = std::uint64_t(length) > MaxDecodedBytes / frame ? MaxDecodedBytes / frame * frame
                                                                                 : std::size_t(length) * frame;
-    if (!sound.owned.Allocate(bytes)) return false;
+    if (!sound.owned.Allocate(bytes)) return "no memory for " + std::to_string(bytes) + " bytes of samples";
     // A stream that ends early gives a shorter sound rather than trailing silence.
     const std::size_t done = decoder.Decode(instance, sound.owned.Data(), bytes);
     sound.format = {channels, 16, rate};
     sound.samples = sound.owned.Data();
     sound.bytes = std::min(done, bytes) / frame * frame;
-    return sound.bytes > 0;
+    return sound.bytes > 0 ? std::string() : std::string("no samples could be decoded");
 }
 
-bool DecodeSamples(const unsigned char* data, std::size_t size, DecodedSound& sound) {
+std::string DecodeSamples(const unsigned char* data, std::size_t size, DecodedSound& sound) {
     if (IsWaveData(data, size)) {
         WaveSamples wave;
-        if (!ParseWaveData(data, size, wave)) return false;
+        if (!ParseWaveData(data, size, wave)) return "damaged or unsupported WAVE data";
         sound.format = wave.format;
         sound.samples = wave.samples;
         sound.bytes = wave.bytes;
-        return true;
+        return {};
     }
     for (const SoundDecoder& decoder : State().decoders) {
         void* instance = decoder.Open(data, size);
         if (!instance) continue;
-        const bool decoded = DecodeWithDecoder(decoder, instance, sound);
+        std::string why = DecodeWithDecoder(decoder, instance, sound);
         decoder.Close(instance);
-        return decoded;
+        return why;
     }
-    return false;
+    return "neither WAVE nor a stream a decoder opens (Ogg Vorbis)";
 }
 
 // "Data\5.ogg" -> "Data/5.ogg".
@@ -156,36 +160,67 @@ void RegisterOggDecoder() {
     state.oggRegistered = true;
 }
 
-int LoadSoundFile(int number, std::string_view path) {
-    if (!SoundReady() || number < 0) return 0;
-    const std::string file = PlatformFilePath(path);
+namespace {
+
+// The file's bytes, or why they cannot be had.
+std::string ReadSoundFile(const std::string& file, LoadBlock& block, std::size_t& size) {
     FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return 0;
+    if (!f) return std::strerror(errno);
     struct stat info {};
-    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        std::fclose(f);
-        return 0;
+    std::string why;
+    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "not a file";
+    } else if (info.st_size <= 0) {
+        why = "empty file";
+    } else {
+        size = std::size_t(info.st_size);
+        if (!block.Allocate(size)) why = "no memory for " + std::to_string(size) + " bytes";
+        else if (std::fread(block.Data(), 1, size, f) != size) why = "cannot be read";
     }
-    const std::size_t size = std::size_t(info.st_size);
-    LoadBlock block;
-    const bool read = block.Allocate(size) && std::fread(block.Data(), 1, size, f) == size;
     std::fclose(f);
-    if (!read) return 0;
-    return DecodeSoundData(number, block.Data(), size);
+    return why;
 }
 
-int DecodeSoundData(int number, const void* data, std::size_t size) {
-    if (!data || !SoundReady() || number < 0) return 0;
+// Decodes into the number's slot; on failure the slot keeps what it held and `why` says what went wrong.
+int DecodeInto(int number, const void* data, std::size_t size, std::string& why) {
     DecodedSound sound;
-    if (!DecodeSamples(static_cast<const unsigned char*>(data), size, sound)) return 0;
-    if (!GrowTableFor(number)) return 0;
+    why = DecodeSamples(static_cast<const unsigned char*>(data), size, sound);
+    if (!why.empty()) return 0;
+    if (!GrowTableFor(number)) {
+        why = "sound number " + std::to_string(number) + " out of range";
+        return 0;
+    }
     const SoundOutput& output = *State().openOutput;
     SoundVoice voice;
-    if (!output.CreateVoice(sound.format, sound.samples, sound.bytes, voice)) return 0;
+    if (!output.CreateVoice(sound.format, sound.samples, sound.bytes, voice)) {
+        why = "the sound device refused it";
+        return 0;
+    }
     // The old sound goes only once the new one is in the output.
     FreeSoundNumber(number);
     State().table[std::size_t(number)] = voice;
     return 1;
+}
+
+}  // namespace
+
+int LoadSoundFile(int number, std::string_view path) {
+    // Without a device the game runs silent by design: nothing is read and nothing is said.
+    if (!SoundReady() || number < 0) return 0;
+    const std::string file = PlatformFilePath(path);
+    LoadBlock block;
+    std::size_t size = 0;
+    std::string why = ReadSoundFile(file, block, size);
+    const int loaded = why.empty() ? DecodeInto(number, block.Data(), size, why) : 0;
+    // The game goes on without this sound: one line says which file and why.
+    if (!loaded) std::fprintf(stderr, "skarvel3d: cannot play %s: %s\n", file.c_str(), why.c_str());
+    return loaded;
+}
+
+int DecodeSoundData(int number, const void* data, std::size_t size) {
+    if (!data || !SoundReady() || number < 0) return 0;
+    std::string why;
+    return DecodeInto(number, data, size, why);
 }
 
 int PlaySoundNumber(int number, int flags) {
