@@ -211,6 +211,8 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
 
 // A text .x file: every count and index is a bare whole number, and no true count exceeds the file's
 // length (each element takes bytes of its own). The loader reserves memory by the count before it reads.
+bool PartOfWord(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '_'; }
+
 std::string CheckTextX(const Bytes& file) {
     const uint64_t size = file.Size();
     const uint64_t limit = std::max<uint64_t>(size, 1u << 20);
@@ -223,18 +225,16 @@ std::string CheckTextX(const Bytes& file) {
         if (!file.Read(at, buffer, n)) return "cannot be read";
         for (size_t i = 0; i < n; ++i) {
             const char c = buffer[i];
-            const bool digit = c >= '0' && c <= '9';
-            if (digit) {
+            if (c >= '0' && c <= '9') {
                 if (!inNumber) {
                     inNumber = true;
-                    wordBefore = std::isalpha(uint8_t(previous)) || previous == '.' || previous == '_' || previous == '-';
+                    wordBefore = PartOfWord(previous) || previous == '-';
                     value = 0;
                 }
-                value = std::min<uint64_t>(value * 10 + uint64_t(c - '0'), uint64_t(1) << 40);
+                if (value < (uint64_t(1) << 40)) value = value * 10 + uint64_t(c - '0');
             } else if (inNumber) {
                 inNumber = false;
-                const bool partOfWord = wordBefore || std::isalpha(uint8_t(c)) || c == '.' || c == '_';
-                if (!partOfWord && value > limit)
+                if (value > limit && !wordBefore && !PartOfWord(c))
                     return "a count of " + std::to_string(value) + " in a file of " + std::to_string(size) + " bytes";
             }
             previous = c;
