@@ -6,8 +6,12 @@ set -uo pipefail
 game_dir=$(cd "${1:-build/game}" && pwd)
 top10d=${TOP10D:-$game_dir/../server/top10d}
 data_dir=${XDG_DATA_HOME:-$HOME/.local/share}/skarvel3d
-host=127.0.0.1
-port=47310
+# The address the game looks for its service at, as the build beside top10d wrote it.
+top10_listen=""
+defaults="$(dirname "$top10d")/../service-defaults.sh"
+[ -f "$defaults" ] && . "$defaults"
+host=${top10_listen%:*}
+port=${top10_listen##*:}
 service_pid=""
 
 # True when something answers the health check on the service's address.
@@ -28,7 +32,9 @@ stop_service() {
 trap stop_service EXIT
 trap 'exit 130' INT TERM
 
-if service_answers; then
+if [ -z "$top10_listen" ]; then
+  echo "play: $defaults is missing; the online table will not be reachable" >&2
+elif service_answers; then
   echo "play: a high-score service already answers on $host:$port; the game uses it" >&2
 elif [ ! -x "$top10d" ]; then
   echo "play: $top10d is missing; the online table will not be reachable" >&2
