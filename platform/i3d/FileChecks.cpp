@@ -83,9 +83,7 @@ private:
     uint64_t size_ = 0;
 };
 
-std::string Dimensions(uint64_t width, uint64_t height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string Dimensions(uint64_t width, uint64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::string CheckSize(uint64_t width, uint64_t height, FileUse use) {
     if (width == 0 || height == 0) return "no pixels (" + Dimensions(width, height) + ")";
@@ -142,16 +140,12 @@ std::string CheckPng(const Bytes& file, FileUse use) {
     const uint32_t width = file.Be32(16), height = file.Be32(20);
     const unsigned depth = file.At(24), colourType = file.At(25);
     if (std::string tooLarge = CheckSize(width, height, use); !tooLarge.empty()) return tooLarge;
-    unsigned channels = 0;
-    switch (colourType) {
-    case 0: channels = 1; break;
-    case 2: channels = 3; break;
-    case 3: channels = 1; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: return "PNG colour type " + std::to_string(colourType);
-    }
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return "PNG bit depth " + std::to_string(depth);
+    // Channels by colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
+    constexpr unsigned kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    const unsigned channels = colourType < 7 ? kChannels[colourType] : 0;
+    if (channels == 0) return "PNG colour type " + std::to_string(colourType);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return "PNG bit depth " + std::to_string(depth);
     uint64_t data = 0;
     bool ended = false;
     for (uint64_t at = 8; !ended;) {

@@ -40,8 +40,7 @@ TEST(WindowLoss, InAFlightEndsTheGameWithExitCodeZero) {
     session.MovePointer({30, 400});
     Sleep(100ms);
     session.X().Button(1, true);
-    const bool flying =
-        WaitUntil([&] { return !GameSession::MenuShown(session.X().Grab(session.Window())); }, 60s);
+    const bool flying = WaitUntil([&] { return !GameSession::MenuShown(session.X().Grab(session.Window())); }, 60s);
     session.X().Button(1, false);
     ASSERT_TRUE(flying) << "the flight did not start";
     session.Shot("flight");

@@ -72,17 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!i3d::CheckFile(path, use.use).empty()) return 0;
     IrrlichtDevice* device = Device();
     switch (use.use) {
-    case i3d::FileUse::Image:
-        if (video::IImage* image = device->getVideoDriver()->createImageFromFile(path.c_str())) image->drop();
-        break;
-    case i3d::FileUse::HeightMap:
-        if (scene::ITerrainSceneNode* terrain = device->getSceneManager()->addTerrainSceneNode(path.c_str()))
-            terrain->remove();
-        break;
-    case i3d::FileUse::Mesh:
-        if (scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(path.c_str()))
-            device->getSceneManager()->getMeshCache()->removeMesh(mesh);
-        break;
+        case i3d::FileUse::Image:
+            if (video::IImage* image = device->getVideoDriver()->createImageFromFile(path.c_str())) image->drop();
+            break;
+        case i3d::FileUse::HeightMap:
+            if (scene::ITerrainSceneNode* terrain = device->getSceneManager()->addTerrainSceneNode(path.c_str()))
+                terrain->remove();
+            break;
+        case i3d::FileUse::Mesh:
+            if (scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(path.c_str()))
+                device->getSceneManager()->getMeshCache()->removeMesh(mesh);
+            break;
     }
     return 0;
 }

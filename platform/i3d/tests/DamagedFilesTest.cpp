@@ -17,7 +17,8 @@ Bytes ReadAll(const fs::path& path) {
 }
 
 void WriteAll(const fs::path& path, const Bytes& data) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -171,9 +172,8 @@ TEST_F(DamagedFiles, HeightMapsAreRefused) {
                          return ReadAll("Data/wide.bmp");
                      },
                      "3000x4"});
-    ExpectEachRefused(table, "terrain", [](const std::string& f) {
-        return I3D_CreateTerrain(f.c_str(), 0, 0, 0, 0, 1, 1, 1, 5, 0);
-    });
+    ExpectEachRefused(table, "terrain",
+                      [](const std::string& f) { return I3D_CreateTerrain(f.c_str(), 0, 0, 0, 0, 1, 1, 1, 5, 0); });
 }
 
 TEST_F(DamagedFiles, MeshesAreRefused) {
@@ -181,9 +181,8 @@ TEST_F(DamagedFiles, MeshesAreRefused) {
 }
 
 TEST_F(DamagedFiles, WaveMeshesAreRefused) {
-    ExpectEachRefused(MeshDamage(), "wave", [](const std::string& f) {
-        return I3D_CreateWaveMesh(f.c_str(), 0.3f, 200.0f, 3.0f);
-    });
+    ExpectEachRefused(MeshDamage(), "wave",
+                      [](const std::string& f) { return I3D_CreateWaveMesh(f.c_str(), 0.3f, 200.0f, 3.0f); });
 }
 
 }  // namespace
