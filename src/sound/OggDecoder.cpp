@@ -26,7 +26,7 @@ struct OggDecoderInstance {
 std::size_t ReadMemory(void* destination, std::size_t, std::size_t count, void* source) {
     auto& reader = *static_cast<MemoryReader*>(source);
     const std::size_t n = std::min(count, reader.size - reader.position);
-    std::memcpy(destination, reader.data + reader.position, n);
+    if (n > 0) std::memcpy(destination, reader.data + reader.position, n);
     reader.position += n;
     return n;
 }
