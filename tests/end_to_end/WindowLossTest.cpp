@@ -12,6 +12,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A flight is on the screen when the tunnel hides the menu's sky and the row of life icons shows: red icons
+// of 16x20 pixels every 21 pixels from (10, 8), ten at the start (where the menu has its red title).
+bool FlightShown(const Image& shot) {
+    if (shot.Empty() || Fraction(shot, {0, 105, 800, 445}, IsMenuSky) > 0.02) return false;
+    auto isRed = [](Rgb c) { return c.r > 170 && c.g < 90 && c.b < 90; };
+    int icons = 0;
+    for (int n = 0; n < 10; ++n) icons += Count(shot, {10 + 21 * n, 8, 26 + 21 * n, 28}, isRed) > 15;
+    return icons >= 5;
+}
+
 // Destroys the window and waits for the game to end; the time it took goes to the test's record.
 void DestroyAndExpectExitZero(GameSession& session) {
     const auto destroyed = std::chrono::steady_clock::now();
@@ -36,11 +46,11 @@ TEST(WindowLoss, InAFlightEndsTheGameWithExitCodeZero) {
     GameSession session;
     ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
     // The plane's route lingers at the left edge of the menu's view: hold the button there until it is
-    // picked and the flight's first frames replace the menu.
+    // picked and the flight begins.
     session.MovePointer({30, 400});
     Sleep(100ms);
     session.X().Button(1, true);
-    const bool flying = WaitUntil([&] { return !GameSession::MenuShown(session.X().Grab(session.Window())); }, 60s);
+    const bool flying = WaitUntil([&] { return FlightShown(session.X().Grab(session.Window())); }, 60s);
     session.X().Button(1, false);
     ASSERT_TRUE(flying) << "the flight did not start";
     session.Shot("flight");
