@@ -7,12 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "platform/i3d/BoxModel.h"
-#include "common/support/CodePage.h"
-#include "platform/i3d/Draw2D.h"
-#include "platform/i3d/EngineCore.h"
 #include "common/engine/EngineExports.h"
-#include "platform/i3d/KeyPeek.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/BoxModel.h"
+#include "platform/i3d/EngineInternal.h"
 #include "platform/i3d/TextLayout.h"
 
 namespace i3d {
@@ -54,7 +52,7 @@ struct Box {
     int editScroll = 0;
     bool selectingWithMouse = false;
     char16_t pendingAccent = 0;
-    std::deque<x11::TypedKey> presses;  // keysyms of the key presses the renderer is about to deliver
+    std::deque<TypedKey> presses;  // keysyms of the key presses the renderer is about to deliver
     int hovered = -1;
     int pressed = -1;
     int chosen = -1;
@@ -300,7 +298,7 @@ struct ModalScope {
         SetModalEventSink(nullptr);
         if (cursor && !WindowClosed()) cursor->setVisible(cursorWasVisible);
         SuppressHeldKeysUntilReleased();
-        ResetPointerAfterModal();
+        ResetPointer();
     }
 };
 
@@ -326,7 +324,7 @@ int RunBox(Box& box) {
     ModalScope scope(box);
     auto next = std::chrono::steady_clock::now();
     while (box.chosen < 0) {
-        const std::vector<x11::TypedKey> presses = x11::PeekKeyPresses(display, window);
+        const std::vector<TypedKey> presses = PeekKeyPresses(display, window);
         box.presses.assign(presses.begin(), presses.end());
         if (!PumpWindow()) return box.Last();
         if (box.chosen >= 0) break;

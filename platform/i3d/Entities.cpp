@@ -1,5 +1,6 @@
-// Scene entities: cameras, meshes, terrain, the wave mesh, transforms, parents, the route animator, and
-// picking. Every entry point checks its handle first: an unknown handle does nothing.
+// Scene entities: cameras (the first-person one turned by the mouse), meshes, terrain, the wave mesh,
+// transforms, parents and the route animator. Every entry point checks its handle first: an unknown handle
+// does nothing.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -8,8 +9,6 @@
 #include "common/engine/EngineExports.h"
 #include "platform/i3d/EngineInternal.h"
 #include "platform/i3d/FileChecks.h"
-#include "platform/i3d/Scene3D.h"
-#include "platform/i3d/X11Window.h"
 
 using namespace irr;
 
@@ -39,23 +38,10 @@ Entity* ActiveCameraEntity() {
     return nullptr;
 }
 
-// A camera looks along its own (absolute) turn; moving it moves what it looks at.
-void SyncCamera(scene::ICameraSceneNode* camera) {
-    const core::matrix4& m = camera->getAbsoluteTransformation();
-    core::vector3df forward(0, 0, 1), up(0, 1, 0);
-    m.rotateVect(forward);
-    m.rotateVect(up);
-    forward.normalize();
-    up.normalize();
-    const core::vector3df position = camera->getAbsolutePosition();
-    camera->setTarget(position + forward);
-    camera->setUpVector(up);
-}
-
-void UpdateAbsolute(scene::ISceneNode* node) {
+void UpdateBelow(scene::ISceneNode* node) {
     for (scene::ISceneNode* child : node->getChildren()) {
         child->updateAbsolutePosition();
-        UpdateAbsolute(child);
+        UpdateBelow(child);
     }
 }
 
@@ -74,7 +60,7 @@ void MouseLook(Entity& camera) {
         x11::WarpPointer(cx, cy);
         return;
     }
-    const x11::Pointer p = x11::QueryPointer(w, h);
+    const x11::Pointer p = x11::QueryPointer();
     if (!p.sameScreen) {
         x11::WarpPointer(cx, cy);
         return;
@@ -150,55 +136,32 @@ Entity* FindEntity(int32_t handle) {
     return it == g_entities.end() ? nullptr : &it->second;
 }
 
+// A camera looks along its own (absolute) turn; moving it moves what it looks at.
+void AimCamera(scene::ICameraSceneNode* camera) {
+    const core::matrix4& m = camera->getAbsoluteTransformation();
+    core::vector3df forward(0, 0, 1), up(0, 1, 0);
+    m.rotateVect(forward);
+    m.rotateVect(up);
+    forward.normalize();
+    up.normalize();
+    const core::vector3df position = camera->getAbsolutePosition();
+    camera->setTarget(position + forward);
+    camera->setUpVector(up);
+}
+
+void UpdateAbsolutePositions() {
+    if (scene::ISceneManager* smgr = Scene()) UpdateBelow(smgr->getRootSceneNode());
+}
+
+const std::map<int32_t, Entity>& AllEntities() { return g_entities; }
+
 void PrepareScene() {
     scene::ISceneManager* smgr = Scene();
     if (!smgr) return;
     if (Entity* camera = ActiveCameraEntity(); camera && camera->firstPerson) MouseLook(*camera);
-    UpdateAbsolute(smgr->getRootSceneNode());
+    UpdateBelow(smgr->getRootSceneNode());
     for (auto& [handle, e] : g_entities)
-        if (auto* camera = AsCamera(&e)) SyncCamera(camera);
-}
-
-bool PickRay(int x, int y, core::line3df& ray) {
-    scene::ISceneManager* smgr = Scene();
-    scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
-    if (!camera) return false;
-    UpdateAbsolute(smgr->getRootSceneNode());
-    SyncCamera(camera);
-    const core::vector3df position = camera->getAbsolutePosition();
-    const core::vector3df forward = (camera->getTarget() - position).normalize();
-    const core::vector3df right = camera->getUpVector().crossProduct(forward).normalize();
-    const core::vector3df up = forward.crossProduct(right);
-    const float halfHeight = std::tan(camera->getFOV() / 2.0f);
-    const float halfWidth = halfHeight * camera->getAspectRatio();
-    const float nx = 2.0f * float(x) / float(ScreenWidth()) - 1.0f;
-    const float ny = 1.0f - 2.0f * float(y) / float(ScreenHeight());
-    const core::vector3df direction = forward + right * (nx * halfWidth) + up * (ny * halfHeight);
-    ray.start = position;
-    ray.end = position + direction * camera->getFarValue();
-    return true;
-}
-
-int32_t PickAlongRay(const core::line3df& ray, core::vector3df& point) {
-    scene::ISceneCollisionManager* collisions = Scene()->getSceneCollisionManager();
-    int32_t best = 0;
-    float bestDistance = 0;
-    for (auto& [handle, e] : g_entities) {
-        scene::ITriangleSelector* selector = e.node->getTriangleSelector();
-        if (!selector || !e.node->isTrulyVisible()) continue;
-        core::vector3df hit;
-        core::triangle3df triangle;
-        scene::ISceneNode* hitNode = nullptr;
-        if (!collisions->getCollisionPoint(ray, selector, hit, triangle, hitNode)) continue;
-        const float distance = hit.getDistanceFromSQ(ray.start);
-        if (!best || distance < bestDistance) {
-            best = handle;
-            bestDistance = distance;
-            point = hit;
-        }
-    }
-    if (!best) point = ray.end;
-    return best;
+        if (auto* camera = AsCamera(&e)) AimCamera(camera);
 }
 
 }  // namespace i3d
@@ -218,7 +181,7 @@ Handle I3D_CreateFPSCameraEx(float rotateSpeed, int, int, int, int) {
     Entity* e = FindEntity(handle);
     e->firstPerson = true;
     e->rotateSpeed = rotateSpeed;
-    ResetPointerAfterModal();
+    ResetPointer();
     return handle;
 }
 
@@ -226,7 +189,7 @@ void I3D_SetCamera(Handle camera) {
     Entity* e = FindEntity(camera);
     if (!AsCamera(e)) return;
     Scene()->setActiveCamera(AsCamera(e));
-    if (e->firstPerson) ResetPointerAfterModal();
+    if (e->firstPerson) ResetPointer();
 }
 
 float I3D_SetCameraFar(float distance) {
@@ -391,24 +354,5 @@ void I3D_FreeAllEntities() {
     for (auto& [handle, e] : g_entities) e.node->drop();
     g_entities.clear();
     QuadsOnSceneCleared();
-    OnSceneCleared();
+    ResetPointer();
 }
-
-// --- picking ---
-
-namespace {
-core::vector3df g_pickPoint;
-}
-
-Handle I3D_PickEntity(int x, int y, int) {
-    core::line3df ray;
-    if (!Scene() || !PickRay(x, y, ray)) {
-        g_pickPoint = core::vector3df(0, 0, 0);
-        return 0;
-    }
-    return PickAlongRay(ray, g_pickPoint);
-}
-
-float I3D_PickX() { return g_pickPoint.X; }
-float I3D_PickY() { return g_pickPoint.Y; }
-float I3D_PickZ() { return g_pickPoint.Z; }

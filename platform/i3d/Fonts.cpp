@@ -3,9 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/i3d/Draw2D.h"
-#include "platform/i3d/EngineCore.h"
 #include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
 
 namespace i3d {
 namespace {

@@ -1,27 +1,137 @@
-// Window, frames and input.
-#include <string>
+// Frames: the program's frame (begun, its 3D scene drawn, ended), each one shown and paced to the frame
+// limit, the frame-rate count, and the frames of a modal box over the program's last image.
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <thread>
 
 #include "common/engine/EngineExports.h"
-#include "common/engine/EngineValues.h"
 #include "platform/i3d/EngineInternal.h"
-#include "platform/i3d/Scene3D.h"
-#include "platform/i3d/X11Window.h"
 
 using namespace irr;
+using Clock = std::chrono::steady_clock;
+
+namespace i3d {
+namespace {
+
+struct Pacing {
+    int frameLimit = 30;
+    Clock::time_point deadline{};
+    bool deadlineSet = false;
+    std::deque<Clock::time_point> presents;  // of the last 1.5 s, for the frame-rate count
+};
+Pacing g_pacing;
+
+struct BoxFrames {
+    bool inBox = false;                      // from a box's first frame to the program's next one
+    video::ITexture* background = nullptr;   // the program's last image while a box is shown
+    bool backgroundPending = false;          // the next no-clear frame shows it
+};
+BoxFrames g_box;
+
+void Pace() {
+    Pacing& p = g_pacing;
+    if (p.frameLimit <= 0) return;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / p.frameLimit));
+    const auto now = Clock::now();
+    if (!p.deadlineSet) {
+        p.deadline = now;
+        p.deadlineSet = true;
+    }
+    p.deadline += period;
+    // A frame or two late: the next ones go out at once, so the game keeps its pace over the second. Far
+    // behind (a box, a long load): start afresh rather than rushing a burst of frames out.
+    if (p.deadline < now - std::chrono::milliseconds(250)) p.deadline = now;
+    if (p.deadline > now) std::this_thread::sleep_until(p.deadline);
+}
+
+void RecordPresent() {
+    std::deque<Clock::time_point>& presents = g_pacing.presents;
+    const auto now = Clock::now();
+    presents.push_back(now);
+    while (!presents.empty() && presents.front() < now - std::chrono::milliseconds(1500)) presents.pop_front();
+}
+
+// Shows the open frame, keeping a copy first where the swap would lose it.
+void Present() {
+    if (FramesKeptByCopy() && !x11::WindowLostNow()) gl::SaveCopy(ScreenWidth(), ScreenHeight());
+    SwapFrame();
+    RecordPresent();
+}
+
+void DrawBoxBackground() {
+    if (!g_box.background) return;
+    Driver()->draw2DImage(g_box.background, core::position2di(0, 0));
+}
+
+// Without clearing, the frame starts from the last frame's image.
+void BeginFrame(bool clearColour, bool clearDepth, uint32_t colour) {
+    if (!Driver() || WindowClosed()) return;
+    const bool afterBox = g_box.inBox;
+    g_box.inBox = false;
+    if (afterBox) g_box.backgroundPending = true;
+    OpenFrame(clearColour, clearDepth, video::SColor(colour));
+    if (!clearColour) {
+        if (g_box.backgroundPending) {
+            DrawBoxBackground();  // the program's image from before the box, not the box itself
+        } else if (FramesKeptByCopy()) {
+            gl::RestoreCopy(ScreenWidth(), ScreenHeight());
+        }
+    }
+    g_box.backgroundPending = false;
+}
+
+void EndFrame() {
+    RestartKeyPolls();
+    if (InFrame()) Present();
+    Pace();
+}
+
+int FramesPerSecond() {
+    const std::deque<Clock::time_point>& presents = g_pacing.presents;
+    if (presents.size() < 2) return 0;
+    const auto newest = presents.back();
+    if (Clock::now() - newest > std::chrono::seconds(1)) return 0;
+    // Frames within the second up to the newest one.
+    size_t first = presents.size() - 1;
+    while (first > 0 && newest - presents[first - 1] <= std::chrono::seconds(1)) --first;
+    const size_t intervals = presents.size() - 1 - first;
+    if (intervals == 0) return 0;
+    const double span = std::chrono::duration<double>(newest - presents[first]).count();
+    return span > 0 ? int(std::lround(intervals / span)) : 0;
+}
+
+}  // namespace
+
+void BeginModalFrame() {
+    video::IVideoDriver* driver = Driver();
+    if (!driver || WindowClosed()) return;
+    if (!g_box.inBox) {
+        // Freeze the program's last image once; every frame of the box is drawn over it.
+        video::IImage* image = GrabImage();
+        if (g_box.background) driver->removeTexture(g_box.background);
+        g_box.background = nullptr;
+        if (image) {
+            const bool mipmaps = driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
+            driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
+            g_box.background = driver->addTexture("i3d:last-frame", image);
+            driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mipmaps);
+            image->drop();
+        }
+        g_box.inBox = true;
+    }
+    OpenFrame(true, true, video::SColor(255, 0, 0, 0));
+    DrawBoxBackground();
+}
+
+void PresentFrameForModal() {
+    if (InFrame()) Present();
+    Pace();
+}
+
+}  // namespace i3d
+
 using namespace i3d;
-
-int I3D_CreateContext(int width, int height, int, const char16_t* title) {
-    std::u16string text;
-    if (title)
-        for (const char16_t* c = title; *c; ++c) text += *c;
-    return CreateDevice(width, height, text) ? 1 : 0;
-}
-
-int I3D_WindowEvent() {
-    // Without a window there is nothing to wait for: loops end as if it had been closed.
-    if (!Device()) return kEventWindowClosed;
-    return PumpWindow() ? 0 : kEventWindowClosed;
-}
 
 void I3D_BeginSceneEx(int clearColour, int clearDepth, Colour colour) {
     BeginFrame(clearColour != 0, clearDepth != 0, colour);
@@ -42,16 +152,9 @@ void I3D_EndScene() {
     EndFrame();
 }
 
-void I3D_SetFrameLimit(int framesPerSecond) { SetFrameLimit(framesPerSecond); }
+void I3D_SetFrameLimit(int framesPerSecond) {
+    g_pacing.frameLimit = framesPerSecond;
+    g_pacing.deadlineSet = false;
+}
 
 int I3D_GetFPS() { return FramesPerSecond(); }
-
-void I3D_ShowCursor(int visible) { ShowCursor(visible != 0); }
-
-int I3D_IsKeyPressed(int virtualKey) { return KeyHeld(virtualKey) ? 1 : 0; }
-
-int I3D_GetMouseX() { return x11::QueryPointer(ScreenWidth(), ScreenHeight()).x; }
-
-int I3D_GetMouseY() { return x11::QueryPointer(ScreenWidth(), ScreenHeight()).y; }
-
-int I3D_SaveScreenShot(const char* file) { return SaveScreenshot(file) ? 1 : 0; }

@@ -1,4 +1,6 @@
-#include "platform/i3d/FrameBuffer.h"
+// The OpenGL back buffer read back, and a copy of the last frame in a framebuffer object of our own, for
+// renderers whose back buffer does not survive the swap.
+#include "platform/i3d/EngineInternal.h"
 
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>

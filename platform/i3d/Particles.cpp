@@ -1,7 +1,6 @@
 // Particle systems: a box emitter with the program's settings, and gravity and fade-out affectors.
 #include "common/engine/EngineExports.h"
 #include "platform/i3d/EngineInternal.h"
-#include "platform/i3d/Scene3D.h"
 
 using namespace irr;
 

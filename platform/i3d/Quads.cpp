@@ -5,7 +5,6 @@
 
 #include "common/engine/EngineExports.h"
 #include "platform/i3d/EngineInternal.h"
-#include "platform/i3d/Scene3D.h"
 
 using namespace irr;
 

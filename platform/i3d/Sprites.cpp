@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/i3d/Draw2D.h"
-#include "platform/i3d/EngineCore.h"
-#include "platform/i3d/FileChecks.h"
 #include "common/engine/EngineExports.h"
+#include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/FileChecks.h"
 
 namespace i3d {
 namespace {

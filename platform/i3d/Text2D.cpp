@@ -3,10 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "common/support/CodePage.h"
-#include "platform/i3d/Draw2D.h"
-#include "platform/i3d/EngineCore.h"
 #include "common/engine/EngineExports.h"
+#include "common/support/CodePage.h"
+#include "platform/i3d/EngineInternal.h"
 #include "platform/i3d/TextLayout.h"
 
 namespace i3d {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support/Library.h"
 #include "src/sound/SoundDecoder.h"
 #include "src/sound/SoundOutput.h"
 #include "src/sound/WaveData.h"
@@ -121,14 +122,6 @@ std::string DecodeSamples(const unsigned char* data, std::size_t size, DecodedSo
         return why;
     }
     return "neither WAVE nor a stream a decoder opens (Ogg Vorbis)";
-}
-
-// "Data\5.ogg" -> "Data/5.ogg".
-std::string PlatformFilePath(std::string_view path) {
-    std::string mapped(path);
-    for (char& c : mapped)
-        if (c == '\\') c = '/';
-    return mapped;
 }
 }  // namespace
 

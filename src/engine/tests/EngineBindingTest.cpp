@@ -17,8 +17,7 @@ TEST(MakeColour, PacksAlphaRedGreenBlue) {
 
 namespace {
 std::u16string lastText;
-// A copy: the forwarder's text lives only during the call.
-std::string lastName;
+std::string lastName;  // a copy: the forwarder frees its own once the call returns
 char16_t answer[] = u"Gr\u00FC\u00DF";
 extern "C" int FakeMsgBox(const char16_t* title, const char16_t* text, int style) {
     lastText = std::u16string(title) + u"|" + text;
