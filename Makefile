@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure play check bench install package package-test clean
+.PHONY: all deps configure play check sanitize bench install package package-test clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,6 +20,13 @@ play: deps
 check: deps
 	$(MAKE) all
 	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# On demand, outside check: the asan preset's build (build-asan) and the whole suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@[ -f build-asan/CMakeCache.txt ] || cmake --preset asan
+	cmake --build build-asan -j $(JOBS)
+	./scripts/sanitize/run-suite.sh build-asan $(JOBS)
 
 bench: deps
 	$(MAKE) all

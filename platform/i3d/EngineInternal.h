@@ -43,6 +43,12 @@ void WarpPointer(int x, int y);
 // model at all (a bare X server, where keys go to the window under the pointer).
 bool MayTakePointer();
 
+// True once the window was destroyed by another program (as `xdotool windowclose` does): the window is
+// gone for good, which the engine takes as its close.
+bool WindowLost();
+// The same after a round trip to the server: for a moment when a lost window must not be touched.
+bool WindowLostNow();
+
 // Takes the window off the screen after it was closed.
 void HideWindow();
 

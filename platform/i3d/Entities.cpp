@@ -8,6 +8,7 @@
 
 #include "common/engine/EngineExports.h"
 #include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/FileChecks.h"
 
 using namespace irr;
 
@@ -89,11 +90,12 @@ scene::IAnimatedMesh* MeshCached(const char* programPath) {
     }
     auto it = g_meshes.find(path);
     if (it != g_meshes.end()) return it->second;
-    scene::IAnimatedMesh* mesh = Scene()->getMesh(path.c_str());
+    const bool refused = RefuseDamagedFile(path, FileUse::Mesh);
+    scene::IAnimatedMesh* mesh = refused ? nullptr : Scene()->getMesh(path.c_str());
     if (mesh && mesh->getMesh(0)) {
         mesh->grab();
     } else {
-        ReportOnce("cannot read mesh", path);
+        if (!refused) ReportOnce("cannot read mesh", path);
         mesh = nullptr;
     }
     g_meshes[path] = mesh;
@@ -233,6 +235,7 @@ Handle I3D_CreateTerrain(const char* heightMap, Handle texture, float x, float y
         ReportOnce("file not found", NormalisedPath(heightMap));
         return AddPlaceholder();
     }
+    if (RefuseDamagedFile(path, FileUse::HeightMap)) return AddPlaceholder();
     if (levelOfDetail < 1) levelOfDetail = 1;
     if (levelOfDetail > 8) levelOfDetail = 8;
     scene::ITerrainSceneNode* terrain = smgr->addTerrainSceneNode(

@@ -54,7 +54,7 @@ void RecordPresent() {
 
 // Shows the open frame, keeping a copy first where the swap would lose it.
 void Present() {
-    if (FramesKeptByCopy()) gl::SaveCopy(ScreenWidth(), ScreenHeight());
+    if (FramesKeptByCopy() && !x11::WindowLostNow()) gl::SaveCopy(ScreenWidth(), ScreenHeight());
     SwapFrame();
     RecordPresent();
 }

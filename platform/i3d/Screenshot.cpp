@@ -40,6 +40,9 @@ video::IImage* GrabImage() {
     video::IVideoDriver* driver = Driver();
     if (!driver) return nullptr;
     if (!UsesOpenGL()) return driver->createScreenShot();
+    // Mesa's software rasteriser reads past its buffers once the window is gone: no read-back then (the
+    // window's next pump takes the loss as the close).
+    if (x11::WindowLostNow()) return nullptr;
     const int width = ScreenWidth(), height = ScreenHeight();
     std::vector<uint8_t> rgba;
     bool ok = false;

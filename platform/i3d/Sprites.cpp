@@ -6,6 +6,7 @@
 
 #include "common/engine/EngineExports.h"
 #include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/FileChecks.h"
 
 namespace i3d {
 namespace {
@@ -38,6 +39,7 @@ irr::video::ITexture* KeyedTexture(const std::string& programPath, uint32_t key)
     auto known = made.find({file, rgb});
     if (known != made.end()) return known->second;
 
+    if (RefuseDamagedFile(file, FileUse::Image)) return made[{file, rgb}] = nullptr;
     irr::video::IVideoDriver* driver = Driver();
     irr::video::IImage* loaded = driver->createImageFromFile(file.c_str());
     if (!loaded) {

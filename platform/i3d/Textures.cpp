@@ -4,6 +4,7 @@
 
 #include "common/engine/EngineExports.h"
 #include "platform/i3d/EngineInternal.h"
+#include "platform/i3d/FileChecks.h"
 
 using namespace irr;
 
@@ -26,8 +27,11 @@ video::ITexture* LoadTextureCached(const char* programPath) {
     }
     auto it = g_byPath.find(path);
     if (it != g_byPath.end()) return it->second;
-    video::ITexture* texture = driver->getTexture(path.c_str());
-    if (!texture) ReportOnce("cannot read image", path);
+    video::ITexture* texture = nullptr;
+    if (!RefuseDamagedFile(path, FileUse::Image)) {
+        texture = driver->getTexture(path.c_str());
+        if (!texture) ReportOnce("cannot read image", path);
+    }
     g_byPath[path] = texture;
     return texture;
 }

@@ -136,7 +136,7 @@ bool InFrame() { return g.frameOpen && !g.closed; }
 bool PumpWindow() {
     RestartKeyPolls();
     if (!g.device || g.closed) return false;
-    if (!g.device->run()) MarkClosed();
+    if (!g.device->run() || x11::WindowLost()) MarkClosed();
     return !g.closed;
 }
 

@@ -14,8 +14,16 @@ namespace {
 Display* g_display = nullptr;
 Window g_window = 0;
 
-// A bad window id or a vanished window must not end the process, as Xlib's default handler would.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+bool g_windowLost = false;
+
+// A bad window id or a vanished window must not end the process, as Xlib's default handler would. The
+// handler serves every connection of the process, the renderer's too: an error that names our window as
+// gone (another program destroyed it) is the window's loss.
+int NoteXError(Display*, XErrorEvent* error) {
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code >= 128;
+    if (g_window && error->resourceid == g_window && gone) g_windowLost = true;
+    return 0;
+}
 
 Window FindByName(Window root, const std::string& name) {
     Window rootRet = 0, parent = 0, *children = nullptr;
@@ -47,7 +55,7 @@ bool Attach(unsigned long windowId, const std::string& searchName) {
             g_display = XOpenDisplay(nullptr);
         }
         if (!g_display) return false;
-        XSetErrorHandler(IgnoreXError);
+        XSetErrorHandler(NoteXError);
     }
     g_window = windowId;
     if (!g_window && !searchName.empty()) {
@@ -61,7 +69,24 @@ bool Attach(unsigned long windowId, const std::string& searchName) {
             }
         }
     }
+    // Structure events tell us when another program destroys the window.
+    if (g_window) XSelectInput(g_display, g_window, StructureNotifyMask);
     return g_window != 0;
+}
+
+bool WindowLost() {
+    if (!Attached()) return false;
+    // Drains every structure event (moves, resizes), so that none piles up on this connection.
+    XEvent event;
+    while (XCheckWindowEvent(g_display, g_window, StructureNotifyMask, &event))
+        if (event.type == DestroyNotify) g_windowLost = true;
+    return g_windowLost;
+}
+
+bool WindowLostNow() {
+    if (!Attached()) return false;
+    XSync(g_display, False);
+    return WindowLost();
 }
 
 bool Attached() { return g_display && g_window; }
@@ -167,7 +192,7 @@ static bool FocusAllowsPointer() {
 }
 
 void HideWindow() {
-    if (!Attached()) return;
+    if (!Attached() || g_windowLost) return;
     XUnmapWindow(g_display, g_window);
     XFlush(g_display);
 }

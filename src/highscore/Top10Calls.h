@@ -10,6 +10,11 @@ extern std::string Top10ServiceText1;  // the table's address
 extern std::string Top10ServiceText2;  // the address that takes new entries
 extern std::string Top10ServiceText3;  // the client's signing key
 
+// Opens Data\ITop10.dll into Top10Library. A library that is missing, cannot be loaded or lacks entry
+// points gets one line on stderr naming the file and why; the game runs on, and the top-ten screen shows
+// its error text.
+void OpenTop10Library();
+
 int32_t ITop10_DownloadInternet(const std::string& url);
 std::string ITop10_GetName(int32_t row);
 int32_t ITop10_GetPoints(int32_t row);

@@ -22,7 +22,7 @@ void Startup() {
         std::exit(1);
     }
 
-    Top10Library = OpenLibrary("Data\\ITop10.dll");
+    OpenTop10Library();
     BuildServiceTexts();
 
     DecodeMenuSongAhead();

@@ -13,7 +13,7 @@ OggMemoryStream& Stream(void* source) { return *static_cast<OggMemoryStream*>(so
 std::size_t ReadMemory(void* destination, std::size_t, std::size_t count, void* source) {
     OggMemoryStream& s = Stream(source);
     const std::size_t n = std::min(count, s.size - s.position);
-    std::memcpy(destination, s.data + s.position, n);
+    if (n > 0) std::memcpy(destination, s.data + s.position, n);
     s.position += n;
     return n;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support/Library.h"
 #include "src/sound/SoundDecoder.h"
 #include "src/sound/SoundLoading.h"
 #include "src/sound/SoundOutput.h"
@@ -102,6 +103,10 @@ void RegisterOggDecoder() {
     state.oggRegistered = true;
 }
 
+static void ReportUnplayable(std::string_view path, const std::string& why) {
+    std::fprintf(stderr, "skarvel3d: cannot play %s: %s\n", PlatformFilePath(path).c_str(), why.c_str());
+}
+
 void PrefetchSoundFile(std::string_view path) {
     if (State().startFailed) return;
     StartSoundPrefetch(State().decoders, path);
@@ -110,7 +115,11 @@ void PrefetchSoundFile(std::string_view path) {
 int LoadSoundFile(int number, std::string_view path) {
     if (!SoundReady() || number < 0) return 0;
     SoundFileKey now;
-    if (!CurrentSoundFileKey(path, now)) return 0;
+    if (!CurrentSoundFileKey(path, now)) {
+        // The game goes on without this sound: one line says which file and why.
+        ReportUnplayable(path, SoundFileProblem(path));
+        return 0;
+    }
     // The slot already holds this very file's sound: it is the same sound, stopped and at its beginning as a
     // freshly loaded one would be.
     if (InTable(number)) {
@@ -123,9 +132,16 @@ int LoadSoundFile(int number, std::string_view path) {
     std::unique_ptr<DecodedFile> file = TakeSoundPrefetch(now);
     if (!file) {
         file = std::make_unique<DecodedFile>();
-        if (!DecodeSoundFile(State().decoders, path, *file)) return 0;
+        if (!DecodeSoundFile(State().decoders, path, *file)) {
+            ReportUnplayable(path, file->failure);
+            return 0;
+        }
     }
-    return Store(number, file->sound, file->key);
+    if (!Store(number, file->sound, file->key)) {
+        ReportUnplayable(path, "the sound device refused it");
+        return 0;
+    }
+    return 1;
 }
 
 int DecodeSoundData(int number, const void* data, std::size_t size) {

@@ -1,6 +1,7 @@
 // Numbered sounds, decoded whole into memory and played (looped) by the sound output.
-// Every operation reports failure only through its result; when no sound device could be opened, every
-// operation does nothing and gives 0, and the program runs silent.
+// Every operation reports failure through its result, and a file that cannot be played also with one line
+// on stderr; when no sound device could be opened, every operation does nothing and gives 0, and the
+// program runs silent.
 #pragma once
 #include <cstddef>
 #include <string_view>
@@ -10,7 +11,8 @@ int StartSound();
 // Adds the Ogg Vorbis decoder to the decoder list; only the first call has an effect.
 void RegisterOggDecoder();
 // Reads the whole file (a program path such as "Data\5.ogg") and decodes it into the number's slot. A file
-// that is still the one the slot's sound came from, or one decoded ahead, is not decoded again.
+// that is still the one the slot's sound came from, or one decoded ahead, is not decoded again. A file that
+// is missing or cannot be decoded gives 0 and one line on stderr naming it and why.
 int LoadSoundFile(int number, std::string_view path);
 // Starts decoding the file in the background, below the game's priority, with the decoders registered so
 // far, for a later LoadSoundFile of it, which then waits for the decode if it still runs; a file changed in

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 
@@ -76,6 +78,14 @@ bool DecodeSamples(const std::vector<SoundDecoder>& decoders, const unsigned cha
     return false;
 }
 
+std::string SoundFileProblem(std::string_view path) {
+    struct stat info {};
+    if (stat(PlatformFilePath(path).c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (info.st_size <= 0) return "empty file";
+    return {};
+}
+
 bool CurrentSoundFileKey(std::string_view path, SoundFileKey& key) {
     struct stat info {};
     return stat(PlatformFilePath(path).c_str(), &info) == 0 && KeyOf(path, info, key);
@@ -83,16 +93,27 @@ bool CurrentSoundFileKey(std::string_view path, SoundFileKey& key) {
 
 bool DecodeSoundFile(const std::vector<SoundDecoder>& decoders, std::string_view path, DecodedFile& file) {
     FILE* f = std::fopen(PlatformFilePath(path).c_str(), "rb");
-    if (!f) return false;
+    if (!f) {
+        file.failure = std::strerror(errno);
+        return false;
+    }
     struct stat info {};
     if (fstat(fileno(f), &info) != 0 || !KeyOf(path, info, file.key)) {
         std::fclose(f);
+        file.failure = SoundFileProblem(path);
         return false;
     }
     const std::size_t size = std::size_t(info.st_size);
     const bool read = file.bytes.Allocate(size) && std::fread(file.bytes.Data(), 1, size, f) == size;
     std::fclose(f);
-    if (!read || !DecodeSamples(decoders, file.bytes.Data(), size, file.sound)) return false;
+    if (!read) {
+        file.failure = "cannot be read";
+        return false;
+    }
+    if (!DecodeSamples(decoders, file.bytes.Data(), size, file.sound)) {
+        file.failure = "neither WAVE nor Ogg Vorbis that decodes";
+        return false;
+    }
     // Decoded samples do not need the file's bytes; a WAVE file's samples are those bytes.
     if (!file.bytes.Holds(file.sound.samples)) file.bytes.Release();
     return true;

@@ -52,6 +52,10 @@ struct SoundFileKey {
     bool operator==(const SoundFileKey&) const = default;
 };
 
+// Why the file at a program path is no sound file to read: missing (the system's words), "not a file",
+// "empty file"; empty when it is one.
+std::string SoundFileProblem(std::string_view path);
+
 // The key of the file at a program path ("Data\5.ogg"); false unless it is a regular file with content.
 bool CurrentSoundFileKey(std::string_view path, SoundFileKey& key);
 
@@ -60,7 +64,9 @@ struct DecodedFile {
     SoundFileKey key;
     LoadBlock bytes;
     DecodedSound sound;
+    std::string failure;  // why it could not be decoded, for the one line a failed load writes
 };
 
-// False when the file is not there, not a regular file, empty, unreadable or not decodable.
+// False when the file is not there, not a regular file, empty, unreadable or not decodable; `failure` says
+// which.
 bool DecodeSoundFile(const std::vector<SoundDecoder>& decoders, std::string_view path, DecodedFile& file);

@@ -190,6 +190,12 @@ bool Screen::Close(unsigned long window) {
     return sent;
 }
 
+void Screen::Destroy(unsigned long window) {
+    if (!display_ || !window) return;
+    XDestroyWindow(DPY, window);
+    XSync(DPY, False);
+}
+
 std::vector<int> Screen::AddKeys(const std::vector<std::pair<unsigned long, unsigned long>>& keysyms) {
     std::vector<int> used;
     if (!display_) return used;

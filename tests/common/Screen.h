@@ -47,6 +47,8 @@ public:
     void Type(const std::string& text);
     // WM_DELETE_WINDOW, as a window manager's close button sends it.
     bool Close(unsigned long window);
+    // Destroys another program's window outright, as `xdotool windowclose` does.
+    void Destroy(unsigned long window);
 
     // Puts (plain, shifted) keysym pairs on keys that carry none, as a German keyboard has them, so that
     // they can be typed with their own key; returns the keys used.

@@ -3,6 +3,10 @@
 // k + 2 (frames are counted by I3D_EndScene).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +203,55 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"FailedDownload", "download 0\nrow 0 Anna 10\n", kErrorText},
         TableCase{"TenEmptyRows", "download 1\n", kErrorText},
         TableCase{"NoLibrary", nullptr, kErrorText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A missing or broken client library: one line on stderr names the file and why, and the screen still
+// shows its error text, which blames the network.
+struct BrokenLibrary {
+    const char* name;
+    std::function<void(GameRun&)> install;
+    const char* why;
+};
+
+void PrintTo(const BrokenLibrary& c, std::ostream* out) { *out << c.name; }
+
+class Top10Library : public ::testing::TestWithParam<BrokenLibrary> {};
+
+TEST_P(Top10Library, MissingOrBrokenGetsOneLineAndTheErrorText) {
+    GameRun run;
+    run.EngineScript(std::string(kEnter) + "frame 3 hold 27\nframe 6 event 15\n");
+    GetParam().install(run);
+    GameResult result = run.Run();
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    // (The test folder has no songs: those have lines of their own.)
+    std::vector<std::string> lines;
+    std::istringstream text(result.stderrText);
+    for (std::string line; std::getline(text, line);)
+        if (line.find("top ten") != std::string::npos || line.find("ITop10") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << result.stderrText;
+    EXPECT_EQ(lines[0].rfind("skarvel3d: no online top ten: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("Data/ITop10.so"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(GetParam().why), std::string::npos) << lines[0];
+    auto texts = result.Calls("I3D_DrawText2D");
+    ASSERT_EQ(texts.size(), 5u);
+    for (const auto& t : texts) EXPECT_EQ(t.args[3], Logged(kErrorText));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Top10Library,
+    ::testing::Values(
+        BrokenLibrary{"Missing", [](GameRun&) {}, "No such file"},
+        BrokenLibrary{"NotALibrary",
+                      [](GameRun& run) {
+                          std::ofstream(run.Folder() + "/Data/ITop10.so") << std::string(200, 'x') << "\n";
+                      },
+                      "invalid ELF header"},
+        // A sound library, but another one: the engine double has none of the entry points.
+        BrokenLibrary{"WithoutTheEntryPoints",
+                      [](GameRun& run) { run.AddDataFile(SKARVEL_ENGINE_DOUBLE_PATH, "ITop10.so"); },
+                      "lacks ITop10_DownloadInternet, ITop10_GetName, ITop10_GetPoints, ITop10_AddEntry, "
+                      "ITop10_UploadInternet, ITop10_UploadResult"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Top10Screen, AFailedDownloadReadsNoRows) {

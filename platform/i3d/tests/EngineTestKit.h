@@ -134,6 +134,14 @@ private:
     fs::path dir_, previous_;
 };
 
+// Destroys the window with this title outright from another connection, as `xdotool windowclose` does.
+inline bool DestroyWindow(const std::string& title) {
+    Screen x;
+    const unsigned long window = x.FindWindow(title);
+    x.Destroy(window);
+    return window != 0;
+}
+
 // Frames as the program draws them.
 inline void Frame(uint32_t clear, bool clearColour = true) {
     I3D_WindowEvent();

@@ -60,6 +60,56 @@ TEST(Window, CloseFromTheWindowSystemIsEvent15FromThenOn) {
     EXPECT_EQ(I3D_WindowEvent(), 15);
 }
 
+// The program goes on drawing frames; within a generous deadline the loss must read as the close.
+int FramesUntilClose() {
+    int event = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (event != 15 && std::chrono::steady_clock::now() < until) {
+        event = I3D_WindowEvent();
+        if (event != 15) kit::Frame(kSky);
+    }
+    return event;
+}
+
+void ExpectDestroyedWindowReadsAsClosed(const std::string& title) {
+    BoxScene();
+    kit::Frame(kSky);
+    EXPECT_EQ(I3D_WindowEvent(), 0);
+    ASSERT_TRUE(kit::DestroyWindow(title));
+    ASSERT_EQ(FramesUntilClose(), 15);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(I3D_WindowEvent(), 15);
+    kit::Frame(kSky);
+    // Reading back a window that is gone crashes Mesa's software rasteriser: this must not get that far.
+    I3D_SaveScreenShot("gone.bmp");
+    EXPECT_EQ(I3D_MsgBox(u"Box", u"after the loss", 1), 1) << "a box returns at once";
+    EXPECT_EQ(I3D_WindowEvent(), 15);
+}
+
+TEST(Window, DestroyedByAnotherProgramIsEvent15FromThenOn) {
+    kit::GameFolder folder;
+    OPEN_OR_SKIP(u"Destroy me");
+    ExpectDestroyedWindowReadsAsClosed("Destroy me");
+}
+
+TEST(Window, DestroyedByAnotherProgramUnderTheSoftwareRendererIsEvent15FromThenOn) {
+    kit::GameFolder folder;
+    ::setenv("I3D_DRIVER", "software", 1);
+    OPEN_OR_SKIP(u"Destroy me too");
+    ExpectDestroyedWindowReadsAsClosed("Destroy me too");
+}
+
+TEST(Window, DestroyedWhileABoxIsOpenEndsTheBox) {
+    kit::GameFolder folder;
+    OPEN_OR_SKIP(u"Destroy the box");
+    BoxScene();
+    kit::Frame(kSky);
+    // Whether the window goes before the box opens or while it waits, the box must end.
+    std::thread destroyer([] { kit::DestroyWindow("Destroy the box"); });
+    I3D_MsgBox(u"Box", u"waiting", 2);
+    destroyer.join();
+    EXPECT_EQ(FramesUntilClose(), 15);
+}
+
 TEST(Window, FrameWithoutClearingKeepsTheLastImageWhenTheSwapLosesIt) {
     kit::GameFolder folder;
     ::setenv("I3D_KEEP_FRAME", "copy", 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -215,6 +216,50 @@ TEST_F(SoundTable, LoadsFilesByProgramPaths) {
     EXPECT_EQ(SoundSlotVoice(2).buffer, 0u);
 }
 
+// A song that cannot be played leaves the game silent: one line on stderr says which file and why.
+TEST_F(SoundTable, AFileThatCannotBePlayedGetsOneLineSayingWhichAndWhy) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sound-lines-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "Data" / "Sub");
+    const Bytes ogg = MakeOggSine(2, 22050, 0.5);
+    ASSERT_TRUE(WriteFile((dir / "Data" / "good.ogg").string(), ogg));
+    ASSERT_TRUE(WriteFile((dir / "Data" / "empty.ogg").string(), Bytes()));
+    ASSERT_TRUE(WriteFile((dir / "Data" / "text.ogg").string(), Bytes(300, 'x')));
+    ASSERT_TRUE(WriteFile((dir / "Data" / "cut.ogg").string(), Bytes(ogg.begin(), ogg.begin() + 60)));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    struct Case {
+        const char* path;
+        const char* why;
+        bool refuse = false;
+    };
+    const Case cases[] = {
+        {"Data\\missing.ogg", "No such file"},
+        {"Data\\Sub", "not a file"},
+        {"Data\\empty.ogg", "empty file"},
+        {"Data\\text.ogg", "neither WAVE nor"},
+        {"Data\\cut.ogg", "neither WAVE nor"},
+        {"Data\\good.ogg", "refused", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Output.refuseVoices = c.refuse;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadSoundFile(2, c.path), 0);
+        const std::string text = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        std::string file = c.path;
+        file.replace(file.find('\\'), 1, "/");
+        EXPECT_EQ(text.rfind("skarvel3d: cannot play " + file + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    }
+    Output.refuseVoices = false;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(LoadSoundFile(1, "Data\\good.ogg"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(SoundTable, EndSoundFreesEverythingAndLaterCallsDoNothing) {
     for (int number : {1, 2}) ASSERT_NE(Decode(number, wave), 0);
     EndSound();
@@ -350,8 +395,11 @@ TEST(SoundWithoutDevice, EveryCallDoesNothingAndGivesZero) {
     RegisterOggDecoder();
     const Bytes wave = MakeWave(SineSamples(1, 8000, 0.1), 1, 8000);
     EXPECT_EQ(DecodeSoundData(1, wave.data(), wave.size()), 0);
+    // Silent by design: nothing is said about files it does not read.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(LoadSoundFile(1, "/proc/self/exe"), 0);
     PrefetchSoundFile("/proc/self/exe");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(PlaySoundNumber(1, 1), 0);
     StopSoundNumber(-1);
     FreeSoundNumber(1);
