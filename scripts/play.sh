@@ -44,6 +44,7 @@ else
   # Keep the log from growing without end.
   if [ -f "$log" ] && [ "$(stat -c %s "$log")" -gt 1048576 ]; then mv -f "$log" "$log.old"; fi
   "$top10d" --listen "$host:$port" --db "$data_dir/top10.db" --key-file "$data_dir/top10.key" --init-key \
+    --house-table \
     >/dev/null 2>>"$log" &
   service_pid=$!
   for _ in $(seq 50); do
