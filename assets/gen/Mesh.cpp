@@ -45,29 +45,6 @@ void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
   g.triangles.push_back({a, b, c});
 }
 
-void Mesh::AddSurface(const Surface& f, int nu, int nv, bool flipNormals, double uvScaleU,
-                      double uvScaleV) {
-  std::vector<uint32_t> ids(static_cast<size_t>(nu + 1) * (nv + 1));
-  const double h = 1e-4;
-  for (int j = 0; j <= nv; ++j)
-    for (int i = 0; i <= nu; ++i) {
-      double u = static_cast<double>(i) / nu, v = static_cast<double>(j) / nv;
-      // Derivatives a little inside the edge so poles and seams still give a direction.
-      double uc = Clamp(u, 2 * h, 1 - 2 * h), vc = Clamp(v, 2 * h, 1 - 2 * h);
-      Vec3 du = f(uc + h, vc) - f(uc - h, vc);
-      Vec3 dv = f(uc, vc + h) - f(uc, vc - h);
-      Vec3 n = Normalise(Cross(du, dv));
-      if (flipNormals) n = -n;
-      Vertex vert{f(u, v), n, u * uvScaleU, v * uvScaleV};
-      ids[static_cast<size_t>(j) * (nu + 1) + i] = AddVertex(vert);
-    }
-  for (int j = 0; j < nv; ++j)
-    for (int i = 0; i < nu; ++i) {
-      auto id = [&](int ii, int jj) { return ids[static_cast<size_t>(jj) * (nu + 1) + ii]; };
-      AddQuad(id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1));
-    }
-}
-
 void Mesh::Bounds(Vec3& lo, Vec3& hi) const {
   lo = {1e30, 1e30, 1e30};
   hi = {-1e30, -1e30, -1e30};

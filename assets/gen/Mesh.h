@@ -39,11 +39,8 @@ class Mesh {
     AddTriangle(a, c, d);
   }
 
-  // Parametric surface over u, v in 0..1 sampled on a (nu + 1) x (nv + 1) grid; normals from the
-  // surface's derivatives, pointing away from the side that `outward` says is outside.
+  // A parametric surface over u, v in 0..1 (see AddSolidSurface in Shapes.h).
   using Surface = std::function<Vec3(double u, double v)>;
-  void AddSurface(const Surface& f, int nu, int nv, bool flipNormals = false,
-                  double uvScaleU = 1.0, double uvScaleV = 1.0);
 
   // Moves every vertex by -centre of the bounding box, so the mesh is centred on its origin.
   void Centre();

@@ -7,7 +7,8 @@
 
 namespace gen {
 
-// A parametric surface whose normals point away from interior(u, v), a point inside the solid.
+// A parametric surface sampled on a (nu + 1) x (nv + 1) grid of u, v in 0..1; normals come from the
+// surface's derivatives and point away from interior(u, v), a point inside the solid.
 void AddSolidSurface(Mesh& m, const Mesh::Surface& f, const Mesh::Surface& interior, int nu, int nv);
 
 // Turns an outline in the (radius, height) plane about the Y axis. Each run is one smooth stretch

@@ -15,10 +15,15 @@ std::string& LastError() {
 }
 }  // namespace
 
-std::string PlatformLibraryPath(std::string_view programPath) {
+std::string PlatformFilePath(std::string_view programPath) {
     std::string path(programPath);
     for (char& c : path)
         if (c == '\\') c = '/';
+    return path;
+}
+
+std::string PlatformLibraryPath(std::string_view programPath) {
+    std::string path = PlatformFilePath(programPath);
     const std::string_view dll = ".dll";
     if (path.size() >= dll.size()) {
         std::string tail = path.substr(path.size() - dll.size());

@@ -1,8 +1,11 @@
-// Opening libraries by the program's Windows-style paths, and the table of libraries the program opened.
+// The program's Windows-style paths on this platform: opening libraries by them, and the table of libraries
+// the program opened.
 #pragma once
 #include <string>
 #include <string_view>
 
+// "Data\5.ogg" -> "Data/5.ogg": backslashes become slashes.
+std::string PlatformFilePath(std::string_view programPath);
 // "Data\I3DEngine.dll" -> "Data/I3DEngine.so": backslashes become slashes, a .dll suffix becomes .so.
 std::string PlatformLibraryPath(std::string_view programPath);
 

@@ -14,3 +14,15 @@ Handle CreatePointerFlame() {
     I3D_SetParticleMaxAngleDegree(flame, 360);
     return flame;
 }
+
+void PickUnderPointer(Handle flame, int32_t mouseX, int32_t mouseY, int32_t& pickCounter, Handle& pickedEntity,
+                      float pickPosition[3]) {
+    if (++pickCounter > 4) {
+        pickCounter = 0;
+        pickedEntity = I3D_PickEntity(mouseX, mouseY, 1);
+        pickPosition[0] = I3D_PickX();
+        pickPosition[1] = I3D_PickY();
+        pickPosition[2] = I3D_PickZ();
+        I3D_SetEntityPosition(flame, pickPosition[0], pickPosition[1], pickPosition[2]);
+    }
+}

@@ -81,7 +81,7 @@ struct Top10Pass {
     int32_t MouseX = 0, MouseY = 0;
     int32_t PickCounter = 0;
     Handle PickedEntity = 0;
-    float PickX = 0.0f, PickY = 0.0f, PickZ = 0.0f;
+    float PickPosition[3] = {0.0f, 0.0f, 0.0f};
     int32_t FrameNumber = 0;
     int32_t HintLevel = 0;
     bool Leave = false;
@@ -119,14 +119,8 @@ void RunTop10Pass(const Top10Scene& scene, const std::string& tableText, Top10Pa
     pass.MouseX = I3D_GetMouseX();
     pass.MouseY = I3D_GetMouseY();
 
-    if (++pass.PickCounter > 4) {
-        pass.PickCounter = 0;
-        pass.PickedEntity = I3D_PickEntity(pass.MouseX, pass.MouseY, 1);
-        pass.PickX = I3D_PickX();
-        pass.PickY = I3D_PickY();
-        pass.PickZ = I3D_PickZ();
-        I3D_SetEntityPosition(scene.PointerFlame, pass.PickX, pass.PickY, pass.PickZ);
-    }
+    PickUnderPointer(scene.PointerFlame, pass.MouseX, pass.MouseY, pass.PickCounter, pass.PickedEntity,
+                     pass.PickPosition);
 
     I3D_BeginSceneEx(1, 1, kFogColour);
     I3D_RenderScene();

@@ -1,8 +1,9 @@
 #include "src/engine/Engine.h"
 #include "src/game/Flight.h"
+#include "src/highscore/PointerFlame.h"
+#include "src/highscore/Top10Screen.h"
 #include "src/shell/Shell.h"
 #include "src/shell/ShellGlobals.h"
-#include "src/highscore/Top10Screen.h"
 
 namespace {
 constexpr Colour kSkyColour = MakeColour(100, 100, 255, 0);
@@ -26,19 +27,6 @@ constexpr Offset kBannerCopies[] = {
     {4.0f, 4.0f, kShadowColour},
     {0.0f, 0.0f, kTextColour},
 };
-
-// The flame follows the pointer at a fifth of the frame rate; picking is the expensive part.
-void PointerPick() {
-    if (++Shell.PickCounter > 4) {
-        Shell.PickCounter = 0;
-        Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
-        Shell.PickPosition[0] = I3D_PickX();
-        Shell.PickPosition[1] = I3D_PickY();
-        Shell.PickPosition[2] = I3D_PickZ();
-        I3D_SetEntityPosition(Shell.PointerFlame, Shell.PickPosition[0], Shell.PickPosition[1],
-                              Shell.PickPosition[2]);
-    }
-}
 
 // Held, not pressed: every frame with the button down picks and acts again. The three tests look at the
 // same pick one after the other. A pick that hit nothing never counts as a hit on an object whose mesh
@@ -86,7 +74,8 @@ void RunMainMenu() {
     for (;;) {
         Shell.MouseX = I3D_GetMouseX();
         Shell.MouseY = I3D_GetMouseY();
-        PointerPick();
+        PickUnderPointer(Shell.PointerFlame, Shell.MouseX, Shell.MouseY, Shell.PickCounter, Shell.PickedEntity,
+                         Shell.PickPosition);
         Click();
 
         Shell.LastWindowEvent = I3D_WindowEvent();

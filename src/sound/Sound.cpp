@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support/Library.h"
 #include "src/sound/SoundDecoder.h"
 #include "src/sound/SoundOutput.h"
 #include "src/sound/WaveData.h"
@@ -117,14 +118,6 @@ bool DecodeSamples(const unsigned char* data, std::size_t size, DecodedSound& so
         return decoded;
     }
     return false;
-}
-
-// "Data\5.ogg" -> "Data/5.ogg".
-std::string PlatformFilePath(std::string_view path) {
-    std::string mapped(path);
-    for (char& c : mapped)
-        if (c == '\\') c = '/';
-    return mapped;
 }
 }  // namespace
 

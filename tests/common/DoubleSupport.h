@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/support/CodePage.h"
+#include "tests/common/RecordedCall.h"
 
 namespace doubles {
 
@@ -23,6 +25,20 @@ inline std::string EscapeText(const std::string& utf8) {
             case '\\': out += "\\\\"; break;
             default: out += c;
         }
+    }
+    return out;
+}
+
+// The text as it was before EscapeText.
+inline std::string UnescapeText(const std::string& escaped) {
+    std::string out;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\' || i + 1 == escaped.size()) {
+            out += escaped[i];
+            continue;
+        }
+        char c = escaped[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
     }
     return out;
 }
@@ -62,6 +78,8 @@ inline std::u16string Utf8ToUtf16(const std::string& text) {
     return out;
 }
 
+// The call record: a file named by an environment variable, and in memory when a test in this process
+// reads it.
 class Record {
 public:
     explicit Record(const char* envName) {
@@ -71,8 +89,16 @@ public:
     ~Record() {
         if (file_) std::fclose(file_);
     }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
     void Line(int frame, const std::string& name, const std::vector<std::string>& args,
               const std::string* result) {
+        if (keepInMemory || onLine) {
+            RecordedCall call{frame, name, args, result ? *result : std::string(), result != nullptr};
+            if (onLine) onLine(call);
+            if (keepInMemory) calls.push_back(std::move(call));
+        }
         if (!file_) return;
         std::string line = std::to_string(frame) + "\t" + name;
         for (const auto& a : args) line += "\t" + a;
@@ -84,6 +110,10 @@ public:
         if (file_) std::fflush(file_);
     }
 
+    bool keepInMemory = false;
+    std::vector<RecordedCall> calls;                  // only while keepInMemory
+    std::function<void(const RecordedCall&)> onLine;  // a test's look at each call as it is made
+
 private:
     FILE* file_ = nullptr;
 };
@@ -94,11 +124,8 @@ struct ScriptLine {
     std::string line;
 };
 
-inline std::vector<ScriptLine> ReadScript(const char* envName) {
+inline std::vector<ScriptLine> ParseScript(std::istream& in) {
     std::vector<ScriptLine> lines;
-    const char* path = std::getenv(envName);
-    if (!path) return lines;
-    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         auto hash = line.find('#');
@@ -110,6 +137,14 @@ inline std::vector<ScriptLine> ReadScript(const char* envName) {
         if (!parsed.words.empty()) lines.push_back(parsed);
     }
     return lines;
+}
+
+// The script in the file that the environment variable names; none when it is not set.
+inline std::vector<ScriptLine> ReadScript(const char* envName) {
+    const char* path = std::getenv(envName);
+    if (!path) return {};
+    std::ifstream in(path);
+    return ParseScript(in);
 }
 
 // The text after the first n words of a line.

@@ -1,119 +1,27 @@
-// The engine double: a stand-in engine library that records every call, keeps a small scene model and
-// answers input queries from a per-frame script (see tests/README.md).
+// The engine double's entry points: each records its call and works on the model (EngineDoubleModel.h):
+// the scene, the script of inputs per frame, the answers of the boxes.
 #include <cmath>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "tests/common/DoubleSupport.h"
 #include "common/engine/EngineExports.h"
 #include "common/engine/EngineValues.h"
+#include "tests/engine_double/EngineDoubleModel.h"
 
 using doubles::Format;
+using engine_double::Command;
+using engine_double::Entity;
+using engine_double::Model;
+using engine_double::Triple;
 
 namespace {
 
-struct Entity {
-    float position[3] = {0, 0, 0};
-    float rotation[3] = {0, 0, 0};
-    float scale[3] = {1, 1, 1};
-    Handle parent = 0;
-    int enabled = 1;
-};
-
-struct Command {
-    int from = 0, to = 0;
-    std::vector<std::string> words;  // command and its arguments
-};
-
 constexpr int kIdlePollsPerFrame = 200;
 
-struct Double {
-    doubles::Record record{"SKARVEL_DOUBLE_LOG"};
-    std::vector<Command> commands;
-    std::deque<int> msgBoxAnswers;
-    std::deque<std::string> inputBoxAnswers;
-    std::u16string inputBoxResult;
-    int maxFrames = 20000;
-    bool quadSummary = false;
-    int quadCount = 0;
-
-    int frame = 0;
-    int idlePolls = 0;
-    Handle nextHandle = 1;
-    std::map<Handle, Entity> entities;
-    std::map<std::string, Handle> newestByPath;
-    Handle fpsCamera = 0;
-    float pick[3] = {0, 0, 0};
-
-    Double() {
-        for (const auto& line : doubles::ReadScript("SKARVEL_DOUBLE_SCRIPT")) Parse(line);
-    }
-
-    void Parse(const doubles::ScriptLine& line) {
-        const auto& w = line.words;
-        if (w[0] == "msgbox" && w.size() > 1) return msgBoxAnswers.push_back(std::stoi(w[1]));
-        if (w[0] == "inputbox") return inputBoxAnswers.push_back(doubles::RestOfLine(line.line, 1));
-        if (w[0] == "maxframes" && w.size() > 1) { maxFrames = std::stoi(w[1]); return; }
-        if (w[0] == "quads" && w.size() > 1) { quadSummary = w[1] == "summary"; return; }
-        if (w.size() < 3) return;
-        Command c;
-        if (w[0] == "frame") {
-            c.from = c.to = std::stoi(w[1]);
-        } else if (w[0] == "frames") {
-            auto dash = w[1].find('-');
-            c.from = std::stoi(w[1].substr(0, dash));
-            c.to = std::stoi(w[1].substr(dash + 1));
-        } else if (w[0] == "from") {
-            c.from = std::stoi(w[1]);
-            c.to = 1 << 30;
-        } else {
-            return;
-        }
-        c.words.assign(w.begin() + 2, w.end());
-        commands.push_back(c);
-    }
-
-    // The latest script line of this kind that covers the current frame.
-    const Command* Find(const std::string& kind) const {
-        const Command* found = nullptr;
-        for (const auto& c : commands)
-            if (c.words[0] == kind && frame >= c.from && frame <= c.to) found = &c;
-        return found;
-    }
-
-    Entity* Get(Handle h) {
-        auto it = entities.find(h);
-        return it == entities.end() ? nullptr : &it->second;
-    }
-
-    Handle NewEntity(const char* path = nullptr) {
-        Handle h = nextHandle++;
-        entities[h] = Entity{};
-        if (path) newestByPath[path] = h;
-        return h;
-    }
-    Handle NewObject() { return nextHandle++; }  // textures, sprites, fonts: not scene entities
-
-    void Call(const char* name, std::vector<std::string> args, const std::string* result = nullptr) {
-        if (std::string(name) != "I3D_IsKeyPressed") idlePolls = 0;
-        record.Line(frame, name, args, result);
-    }
-    template <class R> R Returning(const char* name, std::vector<std::string> args, R value) {
-        std::string text = Format(value);
-        Call(name, std::move(args), &text);
-        return value;
-    }
-};
-
-Double& D() {
-    static Double instance;
-    return instance;
-}
+Model& D() { return engine_double::TheModel(); }
 
 // Irrlicht's rotation convention: degrees about X (pitch), Y (yaw), Z (roll).
-void RotateVector(const float rotationDegrees[3], const float in[3], float out[3]) {
+void RotateVector(Triple rotationDegrees, const float in[3], float out[3]) {
     const double k = M_PI / 180.0;
     double cr = std::cos(rotationDegrees[0] * k), sr = std::sin(rotationDegrees[0] * k);
     double cp = std::cos(rotationDegrees[1] * k), sp = std::sin(rotationDegrees[1] * k);
@@ -134,8 +42,8 @@ template <class T, class... Rest> std::vector<std::string> Args(T first, Rest...
 }
 
 float Axis(Handle e, int axis) {
-    Double& d = D();
-    if (e == d.fpsCamera && axis < 2)
+    Model& d = D();
+    if (e == d.scene.fpsCamera && axis < 2)
         if (const Command* c = d.Find("pin"); c && c->words.size() > 2) return std::stof(c->words[1 + axis]);
     Entity* entity = d.Get(e);
     return entity ? entity->position[axis] : 0.0f;
@@ -152,10 +60,10 @@ int I3D_CreateContext(int w, int h, int flags, const char16_t* title) {
     return D().Returning("I3D_CreateContext", Args(w, h, flags, title), 1);
 }
 int I3D_WindowEvent() {
-    Double& d = D();
+    Model& d = D();
     int event = 0;
     if (const Command* c = d.Find("event")) event = std::stoi(c->words[1]);
-    if (d.frame >= d.maxFrames) event = kEventWindowClosed;
+    if (d.scene.frame >= d.script.maxFrames) event = kEventWindowClosed;
     return d.Returning("I3D_WindowEvent", Args(), event);
 }
 void I3D_BeginSceneEx(int clear, int clearDepth, uint32_t colour) {
@@ -163,15 +71,15 @@ void I3D_BeginSceneEx(int clear, int clearDepth, uint32_t colour) {
 }
 void I3D_RenderScene() { D().Call("I3D_RenderScene", Args()); }
 void I3D_EndScene() {
-    Double& d = D();
+    Model& d = D();
     d.Call("I3D_EndScene", Args());
-    if (const Command* c = d.Find("turn"); c && d.fpsCamera) {
-        if (Entity* cam = d.Get(d.fpsCamera)) {
-            cam->rotation[0] += std::stof(c->words[1]);
-            cam->rotation[1] += std::stof(c->words.size() > 2 ? c->words[2] : "0");
+    if (const Command* c = d.Find("turn"); c && d.scene.fpsCamera) {
+        if (Entity* cam = d.Get(d.scene.fpsCamera)) {
+            cam->rotation.x += std::stof(c->words[1]);
+            cam->rotation.y += std::stof(c->words.size() > 2 ? c->words[2] : "0");
         }
     }
-    ++d.frame;
+    ++d.scene.frame;
     d.record.Flush();
 }
 void I3D_SetFrameLimit(int fps) { D().Call("I3D_SetFrameLimit", Args(fps)); }
@@ -183,16 +91,16 @@ void I3D_ShowCursor(int show) { D().Call("I3D_ShowCursor", Args(show)); }
 
 // Input and picking
 int I3D_IsKeyPressed(int key) {
-    Double& d = D();
+    Model& d = D();
     int held = 0;
     if (const Command* c = d.Find("hold"))
         for (size_t i = 1; i < c->words.size(); ++i)
             if (std::stoi(c->words[i]) == key) held = 1;
     d.Returning("I3D_IsKeyPressed", Args(key), held);
-    if (++d.idlePolls >= kIdlePollsPerFrame) {
-        d.idlePolls = 0;
-        d.record.Line(d.frame, "idle", {}, nullptr);
-        ++d.frame;
+    if (++d.scene.idlePolls >= kIdlePollsPerFrame) {
+        d.scene.idlePolls = 0;
+        d.record.Line(d.scene.frame, "idle", {}, nullptr);
+        ++d.scene.frame;
     }
     return held;
 }
@@ -205,28 +113,28 @@ int I3D_GetMouseY() {
     return D().Returning("I3D_GetMouseY", Args(), c ? std::stoi(c->words[2]) : 0);
 }
 Handle I3D_PickEntity(int x, int y, int mode) {
-    Double& d = D();
+    Model& d = D();
     Handle picked = 0;
-    d.pick[0] = d.pick[1] = d.pick[2] = 0;
+    d.scene.pick[0] = d.scene.pick[1] = d.scene.pick[2] = 0;
     if (const Command* c = d.Find("pick")) {
         const std::string& target = c->words[1];
         if (!target.empty() && target[0] == '@') {
-            auto it = d.newestByPath.find(target.substr(1));
-            picked = it == d.newestByPath.end() ? 0 : it->second;
+            auto it = d.scene.newestByPath.find(target.substr(1));
+            picked = it == d.scene.newestByPath.end() ? 0 : it->second;
         } else {
             picked = std::stoi(target);
         }
-        for (int i = 0; i < 3 && size_t(i + 2) < c->words.size(); ++i) d.pick[i] = std::stof(c->words[i + 2]);
+        for (int i = 0; i < 3 && size_t(i + 2) < c->words.size(); ++i) d.scene.pick[i] = std::stof(c->words[i + 2]);
     }
     return d.Returning("I3D_PickEntity", Args(x, y, mode), picked);
 }
-float I3D_PickX() { return D().Returning("I3D_PickX", Args(), D().pick[0]); }
-float I3D_PickY() { return D().Returning("I3D_PickY", Args(), D().pick[1]); }
-float I3D_PickZ() { return D().Returning("I3D_PickZ", Args(), D().pick[2]); }
+float I3D_PickX() { return D().Returning("I3D_PickX", Args(), D().scene.pick[0]); }
+float I3D_PickY() { return D().Returning("I3D_PickY", Args(), D().scene.pick[1]); }
+float I3D_PickZ() { return D().Returning("I3D_PickZ", Args(), D().scene.pick[2]); }
 
 // Sprites and 2D text
 Handle I3D_LoadSprite(const char* file, int flags) {
-    return D().Returning("I3D_LoadSprite", Args(file, flags), D().NewObject());
+    return D().Returning("I3D_LoadSprite", Args(file, flags), D().NewObject(file));
 }
 void I3D_MakeSpriteTransparent(Handle s, uint32_t c) { D().Call("I3D_MakeSpriteTransparent", Args(s, c)); }
 void I3D_SetSpriteColor(Handle s, uint32_t c) { D().Call("I3D_SetSpriteColor", Args(s, c)); }
@@ -244,32 +152,32 @@ void I3D_DrawText2DEx(Handle f, float x, float y, float sx, float sy, int mode, 
 
 // Modal boxes
 int I3D_MsgBox(const char16_t* title, const char16_t* text, int style) {
-    Double& d = D();
-    int answer = style == 2 ? 0 : 1;
-    if (!d.msgBoxAnswers.empty()) {
-        answer = d.msgBoxAnswers.front();
-        d.msgBoxAnswers.pop_front();
+    Model& d = D();
+    int answer = style == kBoxYesNo ? kAnswerNo : kAnswerOk;  // unscripted: "Nein" to a question, "OK" else
+    if (!d.script.msgBoxAnswers.empty()) {
+        answer = d.script.msgBoxAnswers.front();
+        d.script.msgBoxAnswers.pop_front();
     }
     return d.Returning("I3D_MsgBox", Args(title, text, style), answer);
 }
 const char16_t* I3D_InputBox(const char16_t* title, const char16_t* prompt, const char16_t* initial) {
-    Double& d = D();
+    Model& d = D();
     std::string answer;
-    if (!d.inputBoxAnswers.empty()) {
-        answer = d.inputBoxAnswers.front();
-        d.inputBoxAnswers.pop_front();
+    if (!d.script.inputBoxAnswers.empty()) {
+        answer = d.script.inputBoxAnswers.front();
+        d.script.inputBoxAnswers.pop_front();
     }
-    d.inputBoxResult = doubles::Utf8ToUtf16(answer);
+    d.scene.inputBoxResult = doubles::Utf8ToUtf16(answer);
     std::string shown = doubles::EscapeText(answer);
     d.Call("I3D_InputBox", Args(title, prompt, initial), &shown);
-    return d.inputBoxResult.c_str();
+    return d.scene.inputBoxResult.c_str();
 }
 
 // Cameras
 Handle I3D_CreateCamera() { return D().Returning("I3D_CreateCamera", Args(), D().NewEntity()); }
 Handle I3D_CreateFPSCameraEx(float rotate, int a, int b, int c, int e) {
     Handle h = D().NewEntity();
-    D().fpsCamera = h;
+    D().scene.fpsCamera = h;
     return D().Returning("I3D_CreateFPSCameraEx", Args(rotate, a, b, c, e), h);
 }
 void I3D_SetCamera(Handle cam) { D().Call("I3D_SetCamera", Args(cam)); }
@@ -283,8 +191,8 @@ Handle I3D_CreateTerrain(const char* map, Handle tex, float x, float y, float z,
                          int lod, int smooth) {
     Handle h = D().NewEntity();
     Entity* e = D().Get(h);
-    e->position[0] = x, e->position[1] = y, e->position[2] = z;
-    e->scale[0] = sx, e->scale[1] = sy, e->scale[2] = sz;
+    e->position = {x, y, z};
+    e->scale = {sx, sy, sz};
     return D().Returning("I3D_CreateTerrain", Args(map, tex, x, y, z, sx, sy, sz, lod, smooth), h);
 }
 Handle I3D_CreateWaveMesh(const char* file, float height, float speed, float length) {
@@ -300,19 +208,19 @@ void I3D_MoveEntity(Handle h, float x, float y, float z) {
 }
 void I3D_ScaleEntity(Handle h, float x, float y, float z) {
     D().Call("I3D_ScaleEntity", Args(h, x, y, z));
-    if (Entity* e = D().Get(h)) e->scale[0] = x, e->scale[1] = y, e->scale[2] = z;
+    if (Entity* e = D().Get(h)) e->scale = {x, y, z};
 }
 void I3D_SetEntityPosition(Handle h, float x, float y, float z) {
     D().Call("I3D_SetEntityPosition", Args(h, x, y, z));
-    if (Entity* e = D().Get(h)) e->position[0] = x, e->position[1] = y, e->position[2] = z;
+    if (Entity* e = D().Get(h)) e->position = {x, y, z};
 }
 void I3D_RotateEntity(Handle h, float p, float y, float r) {
     D().Call("I3D_RotateEntity", Args(h, p, y, r));
-    if (Entity* e = D().Get(h)) e->rotation[0] += p, e->rotation[1] += y, e->rotation[2] += r;
+    if (Entity* e = D().Get(h)) e->rotation.x += p, e->rotation.y += y, e->rotation.z += r;
 }
 void I3D_SetEntityRotation(Handle h, float p, float y, float r) {
     D().Call("I3D_SetEntityRotation", Args(h, p, y, r));
-    if (Entity* e = D().Get(h)) e->rotation[0] = p, e->rotation[1] = y, e->rotation[2] = r;
+    if (Entity* e = D().Get(h)) e->rotation = {p, y, r};
 }
 float I3D_EntityX(Handle h) { return D().Returning("I3D_EntityX", Args(h), Axis(h, 0)); }
 float I3D_EntityY(Handle h) { return D().Returning("I3D_EntityY", Args(h), Axis(h, 1)); }
@@ -338,16 +246,16 @@ void I3D_AddEntityFlyRouteAnimator(Handle h, const float* points, int count, flo
     D().Call("I3D_AddEntityFlyRouteAnimator", args);
 }
 void I3D_FreeAllEntities() {
-    Double& d = D();
+    Model& d = D();
     d.Call("I3D_FreeAllEntities", Args());
-    d.entities.clear();
-    d.newestByPath.clear();
-    d.fpsCamera = 0;
+    d.scene.entities.clear();
+    d.scene.newestByPath.clear();
+    d.scene.fpsCamera = 0;
 }
 
 // Materials, textures, fog
 Handle I3D_LoadTexture(const char* file, int flags) {
-    return D().Returning("I3D_LoadTexture", Args(file, flags), D().NewObject());
+    return D().Returning("I3D_LoadTexture", Args(file, flags), D().NewObject(file));
 }
 void I3D_MakeTextureTransparent(Handle t, uint32_t c) { D().Call("I3D_MakeTextureTransparent", Args(t, c)); }
 void I3D_SetEntityMaterialType(Handle e, int type) { D().Call("I3D_SetEntityMaterialType", Args(e, type)); }
@@ -359,24 +267,24 @@ void I3D_SetFog(uint32_t c, float start, float end) { D().Call("I3D_SetFog", Arg
 
 // Immediate quads
 void I3D_StartDrawQuad3D() {
-    D().quadCount = 0;
+    D().scene.quadCount = 0;
     D().Call("I3D_StartDrawQuad3D", Args());
 }
 void I3D_SetDynamicMaterialFlag(int flag, int on) { D().Call("I3D_SetDynamicMaterialFlag", Args(flag, on)); }
 void I3D_DrawQuad3D(Handle t, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
                     float z3, float x4, float y4, float z4) {
-    Double& d = D();
-    ++d.quadCount;
-    if (d.quadSummary) {
-        d.idlePolls = 0;
+    Model& d = D();
+    ++d.scene.quadCount;
+    if (d.script.quadSummary) {
+        d.scene.idlePolls = 0;
         return;
     }
     d.Call("I3D_DrawQuad3D", Args(t, x1, y1, z1, x2, y2, z2, x3, y3, z3, x4, y4, z4));
 }
 void I3D_StopDrawQuad3D() {
-    Double& d = D();
-    if (d.quadSummary)
-        d.Call("I3D_StopDrawQuad3D", Args(d.quadCount));
+    Model& d = D();
+    if (d.script.quadSummary)
+        d.Call("I3D_StopDrawQuad3D", Args(d.scene.quadCount));
     else
         d.Call("I3D_StopDrawQuad3D", Args());
 }
@@ -397,7 +305,7 @@ float I3D_SetLightOuterCone(Handle l, float a) { return D().Returning("I3D_SetLi
 Handle I3D_CreateParticleSystem(float x, float y, float z, Handle tex) {
     Handle h = D().NewEntity();
     Entity* e = D().Get(h);
-    e->position[0] = x, e->position[1] = y, e->position[2] = z;
+    e->position = {x, y, z};
     return D().Returning("I3D_CreateParticleSystem", Args(x, y, z, tex), h);
 }
 void I3D_SetParticleSystemParticleSize(Handle p, float w, float h) {
@@ -427,3 +335,22 @@ void I3D_AddParticleSystemFadeOut(Handle p, int colour, int ms) {
 }
 
 int I3D_SaveScreenShot(const char* file) { return D().Returning("I3D_SaveScreenShot", Args(file), 0); }
+
+// Not an engine entry point: a test that runs the program in its own process notes what happens outside
+// the engine (the sound, say) in the record, in order with the engine's calls.
+extern "C" __attribute__((visibility("default"))) void EngineDouble_Note(const char* text) {
+    D().Call("note", {doubles::EscapeText(text ? text : "")});
+}
+
+const std::vector<void*>& engine_double::EntryPointsInTableOrder() {
+    static const std::vector<void*> entries = {
+#define I3D_CALLED(name, signature) reinterpret_cast<void*>(&name),
+#define I3D_EXTRA(name, signature) reinterpret_cast<void*>(&name),
+#define I3D_NAMED(name) nullptr,
+#include "common/engine/EntryPoints.def"
+#undef I3D_CALLED
+#undef I3D_EXTRA
+#undef I3D_NAMED
+    };
+    return entries;
+}

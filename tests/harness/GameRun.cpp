@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +84,24 @@ void GameRun::AddDataFile(const std::string& source, const std::string& name) {
 }
 
 GameResult GameRun::Run(int timeoutSeconds) {
+    return Launch(
+        [] {
+            execl(SKARVEL_GAME_EXE, SKARVEL_GAME_EXE, (char*)nullptr);
+            _exit(127);
+        },
+        timeoutSeconds);
+}
+
+GameResult GameRun::RunHere(void (*program)(), int timeoutSeconds) {
+    return Launch(
+        [program] {
+            program();
+            std::exit(0);
+        },
+        timeoutSeconds);
+}
+
+GameResult GameRun::Launch(const std::function<void()>& inChild, int timeoutSeconds) {
     if (withEngine_) fs::copy_file(SKARVEL_ENGINE_DOUBLE, folder_ + "/Data/I3DEngine.so",
                                    fs::copy_options::overwrite_existing);
     if (withTop10_) {
@@ -90,6 +110,7 @@ GameResult GameRun::Run(int timeoutSeconds) {
     }
     std::ofstream(folder_ + "/engine-script.txt") << engineScript_;
 
+    std::fflush(nullptr);  // a child that ends through exit() must not write this program's buffers again
     pid_t child = fork();
     if (child == 0) {
         if (chdir(folder_.c_str()) != 0) _exit(126);
@@ -101,7 +122,7 @@ GameResult GameRun::Run(int timeoutSeconds) {
         for (const auto& e : env_) putenv(strdup(e.c_str()));
         FILE* err = freopen("stderr.txt", "w", stderr);
         (void)err;
-        execl(SKARVEL_GAME_EXE, SKARVEL_GAME_EXE, (char*)nullptr);
+        inChild();
         _exit(127);
     }
 

@@ -1,16 +1,11 @@
 // Runs the real program headless on the engine double (and, when asked, the ITop10 double) and reads back
 // what they recorded. See tests/README.md for the script commands and the record format.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
-struct RecordedCall {
-    int frame = 0;
-    std::string name;
-    std::vector<std::string> args;
-    std::string result;  // "" for calls without a result
-    bool hasResult = false;
-};
+#include "tests/common/RecordedCall.h"
 
 struct GameResult {
     int exitCode = -1;
@@ -44,8 +39,13 @@ public:
     const std::string& Folder() const { return folder_; }
 
     GameResult Run(int timeoutSeconds = 120);
+    // Runs program (start-up, say) in a child of this test program instead of the real executable: the same
+    // folder, script and record, and the test can put its own stand-ins into the child first.
+    GameResult RunHere(void (*program)(), int timeoutSeconds = 120);
 
 private:
+    GameResult Launch(const std::function<void()>& inChild, int timeoutSeconds);
+
     std::string folder_;
     std::string engineScript_;
     std::string top10Script_;

@@ -23,13 +23,6 @@ inline std::vector<std::string> SplitBars(const std::string& line) {
     return fields;
 }
 
-inline std::string DescribeCall(const RecordedCall& call) {
-    std::string text = call.name;
-    for (const auto& a : call.args) text += "|" + a;
-    if (call.hasResult) text += "|=" + call.result;
-    return text;
-}
-
 // Matches table lines against the calls from `start` on, idle markers skipped.
 inline CallTableMatch MatchCallTable(const std::vector<RecordedCall>& calls, size_t start, const std::string& table) {
     CallTableMatch match;

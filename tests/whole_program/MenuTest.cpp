@@ -238,6 +238,30 @@ TEST(MainMenu, AClickOnThePlaneRunsTheFlightAndBuildsTheMenuAgain) {
     EXPECT_EQ(scene.end, mouse) << "the rest of the click's frame follows the new scene";
 }
 
+TEST(MainMenu, AButtonStillHeldWhenAFlightReturnsPicksAgainInTheNextMenuFrame) {
+    GameRun run;
+    // The button is held from the click on the plane on; Escape ends the flight after its first pass.
+    run.EngineScript("frame 7 pick @Data\\Chip.x\nframes 7-12 hold 1 27\nfrom 8 pick 0\nmaxframes 30\n");
+    GameResult result = run.Run();
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText;
+    ASSERT_EQ(result.Calls("I3D_CreateFPSCameraEx").size(), 1u);
+
+    // The menu scene built after the flight, then the rest of the click's frame up to its I3D_EndScene.
+    size_t rebuilt = 0;
+    for (size_t i = 0; i < result.engine.size(); ++i)
+        if (result.engine[i].name == "I3D_FreeAllEntities") rebuilt = i;
+    CallTableMatch scene = MatchCallTable(result.engine, rebuilt, kMenuSceneCalls);
+    ASSERT_EQ(scene.difference, "");
+    size_t frameEnd = FindCall(result.engine, "I3D_EndScene", scene.end);
+    ASSERT_LT(frameEnd, result.engine.size());
+    // The next frame reads the mouse, finds the button down and picks at once.
+    EXPECT_EQ(MatchCallTable(result.engine, frameEnd + 1,
+                             "I3D_GetMouseX|=0\nI3D_GetMouseY|=0\nI3D_IsKeyPressed|1|=1\nI3D_PickEntity|0|0|1|=0\n")
+                  .difference,
+              "");
+}
+
 TEST(MainMenu, EndsWithExitCodeZeroAfterTheFrameOfTheCloseOrThePotClick) {
     const struct {
         const char* script;
@@ -247,6 +271,8 @@ TEST(MainMenu, EndsWithExitCodeZeroAfterTheFrameOfTheCloseOrThePotClick) {
         {"frame 3 pick @Data\\topf.x\nframe 3 hold 1\n", 3},
         {"from 12 pick @Data\\topf.x\nfrom 12 hold 1\n", 12},  // held on: the first frame already ends it
         {"frame 14 pick @Data\\topf.x\nframe 14 hold 1\n", 14},  // also in a pointer-pick frame
+        // A pick of nothing is not taken for a pot whose mesh failed to load (both 0).
+        {"missing Data\\topf.x\nframe 3 pick 0\nframe 3 hold 1\nframe 6 event 15\n", 6},
     };
     for (const auto& c : cases) {
         GameRun run;

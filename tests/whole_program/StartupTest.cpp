@@ -1,11 +1,15 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "tests/harness/GameRun.h"
 #include "common/top10/ServiceDefaults.h"
+#include "src/shell/Shell.h"
+#include "src/sound/SoundOutput.h"
+#include "src/sound/tests/SoundFixtures.h"
+#include "tests/harness/GameRun.h"
 
 // The title as the engine receives it: UTF-16 with U+00B4 as its fourth character, logged as UTF-8.
 const char* const kTitle = "Tolm\u00B4s Skarvel3D  V. 1.2";
@@ -60,4 +64,79 @@ TEST(Startup, BuildsTheServiceTextsTheHighScoreLibraryNeeds) {
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].args[0], kTop10TableUrl);
     EXPECT_EQ(std::string(kTop10TableUrl).size(), 42u);
+}
+
+namespace {
+
+// Start-up run in a child of this program, on the engine double, with a sound output that notes what the
+// sound table asks of it in the double's record: so the sound's steps show in order with the engine's calls.
+void Note(const std::string& text) {
+    void* engine = dlopen("Data/I3DEngine.so", RTLD_NOW | RTLD_NOLOAD);
+    auto note = engine ? reinterpret_cast<void (*)(const char*)>(dlsym(engine, "EngineDouble_Note")) : nullptr;
+    if (note) note(text.c_str());
+}
+std::string Voice(const SoundVoice& voice) { return "voice " + std::to_string(voice.buffer); }
+
+unsigned NextBuffer = 1;
+const SoundOutput NotingOutput{
+    [] {
+        Note("sound open");
+        return true;
+    },
+    [] { Note("sound close"); },
+    [](const SoundFormat&, const void*, std::size_t, SoundVoice& voice) {
+        voice = {NextBuffer, NextBuffer};
+        ++NextBuffer;
+        Note(Voice(voice) + " made");
+        return true;
+    },
+    [](SoundVoice& voice) {
+        Note(Voice(voice) + " freed");
+        voice = {};
+    },
+    [](const SoundVoice& voice, bool loop) {
+        Note(Voice(voice) + (loop ? " plays looped" : " plays once"));
+        return true;
+    },
+    [](const SoundVoice& voice) { Note(Voice(voice) + " stops"); },
+};
+
+void StartupWithNotedSound() {
+    UseSoundOutput(NotingOutput);
+    Startup();
+}
+
+std::vector<std::string> Described(const std::vector<RecordedCall>& calls, size_t from, size_t count) {
+    std::vector<std::string> described;
+    for (size_t i = from; i < from + count && i < calls.size(); ++i) described.push_back(DescribeCall(calls[i]));
+    return described;
+}
+
+}  // namespace
+
+TEST(Startup, OpensTheWindowThenStartsTheSoundAndTheMenuMusicPlaysBeforeTheSceneIsBuilt) {
+    GameRun run;
+    ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
+    run.EngineScript("frame 1 event 15\n");
+    GameResult result = run.RunHere(StartupWithNotedSound);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    EXPECT_EQ(Described(result.engine, 0, 6),
+              (std::vector<std::string>{"I3D_CreateContext|800|600|256|" + std::string(kTitle) + "|=1",
+                                        "I3D_SetFrameLimit|30", "note|sound open", "note|voice 1 made",
+                                        "note|voice 1 plays looped", "I3D_FreeAllEntities"}));
+}
+
+TEST(Startup, ShutdownEndsTheSoundAfterTheMenusLastFrame) {
+    GameRun run;
+    ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
+    run.EngineScript("frame 1 event 15\n");
+    GameResult result = run.RunHere(StartupWithNotedSound);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    ASSERT_GE(result.engine.size(), 3u);
+    // Every loaded sound is freed, then the output is closed.
+    EXPECT_EQ(Described(result.engine, result.engine.size() - 3, 3),
+              (std::vector<std::string>{"I3D_EndScene", "note|voice 1 freed", "note|sound close"}));
+    EXPECT_EQ(result.engine.back().frame, 2);
 }

@@ -308,6 +308,28 @@ TEST(Top10Screen, TheHintFadesInAtThePotAndOutAwayFromItAndOnlyThenCountsAClick)
     EXPECT_EQ(DescribeCall(result.engine[visit.leave - 1]), "I3D_IsKeyPressed|27|=1");
 }
 
+TEST(Top10Screen, APickOfNothingIsNeverTakenForAPotWhoseMeshFailedToLoad) {
+    GameRun run;
+    // Both handles are 0: the pot's load fails and every pick hits nothing. Clicks in every pass; Escape
+    // leaves after pass 28.
+    run.EngineScript(std::string(kEnter) +
+                     "missing Data\\topf.x\n"
+                     "from 3 pick 0\n"
+                     "from 3 hold 1\n"
+                     "frame 30 hold 27\n"
+                     "frame 32 event 15\n");
+    run.Top10Script("row 0 Anna 10\n");
+    GameResult result = run.Run();
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText;
+    Visit visit = FindVisit(result);
+    ASSERT_EQ(visit.scene.difference, "");
+    ASSERT_EQ(visit.scene.labels["pot"], "0");
+
+    EXPECT_TRUE(HintAlphas(result, visit).empty());
+    EXPECT_EQ(result.engine[visit.leave].frame, 30) << "left by Escape, not by a click";
+    EXPECT_EQ(DescribeCall(result.engine[visit.leave - 1]), "I3D_IsKeyPressed|27|=1");
+}
+
 TEST(Top10Screen, AClickWhileTheHintFadesOutStillLeaves) {
     GameRun run;
     // The pot is picked in passes 5-10; away from it from pass 15 the hint fades; a click in pass 18.

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"dummdumm", "********"},
         // "Arsch" takes the shared letters before "Schwein" is tried.
         FilterCase{"Arschwein", "*****wein"},
+        FilterCase{"Schweinebraten", "*******ebraten"},
+        FilterCase{"Rennschwein", "Renn*******"},
         FilterCase{"FlugMeister 7", "FlugMeister 7"},
         FilterCase{"PENNERshitFETT", "**************"},
         // Umlauts are plain bytes: they never match a letter of a word, case folding leaves them alone.
@@ -50,13 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FilterCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PlayerNameFilter, EveryListedWordIsMaskedInAnyLetterCase) {
-    for (const auto& row : kNameFilterWords) {
-        std::string lower(row.word), upper(row.word);
-        for (char& c : lower) c = char(std::tolower((unsigned char)c));
+    for (std::string word : {"arschloch", "arsch", "sau", "schwein", "dumm", "fett", "shit", "kuh", "rind", "penner"}) {
+        const std::string mask(word.size(), '*');
+        std::string upper = word, mixed = word;
         for (char& c : upper) c = char(std::toupper((unsigned char)c));
-        EXPECT_EQ(FilterPlayerName(lower), row.replacement) << row.word;
-        EXPECT_EQ(FilterPlayerName(upper), row.replacement) << row.word;
-        EXPECT_EQ(FilterPlayerName("x" + lower + "x"), "x" + std::string(row.replacement) + "x") << row.word;
+        for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = char(std::toupper((unsigned char)mixed[i]));
+        EXPECT_EQ(FilterPlayerName(word), mask) << word;
+        EXPECT_EQ(FilterPlayerName(upper), mask) << word;
+        EXPECT_EQ(FilterPlayerName(mixed), mask) << word;
+        EXPECT_EQ(FilterPlayerName("x" + word + "x"), "x" + mask + "x") << word;
     }
 }
 }  // namespace

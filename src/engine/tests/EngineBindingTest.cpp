@@ -17,7 +17,7 @@ TEST(MakeColour, PacksAlphaRedGreenBlue) {
 
 namespace {
 std::u16string lastText;
-const char* lastName = nullptr;
+std::string lastName;  // a copy: the forwarder frees its own once the call returns
 char16_t answer[] = u"Gr\u00FC\u00DF";
 extern "C" int FakeMsgBox(const char16_t* title, const char16_t* text, int style) {
     lastText = std::u16string(title) + u"|" + text;
@@ -48,7 +48,7 @@ TEST(Forwarders, ConvertDisplayTextAndPassNamesUnchanged) {
     EXPECT_EQ(lastText, u"");  // an empty text arrives as a lone terminator
 
     EXPECT_EQ(I3D_LoadMesh("Data\\Chip.x", 0), 11);
-    EXPECT_STREQ(lastName, "Data\\Chip.x");
+    EXPECT_EQ(lastName, "Data\\Chip.x");
 
     engine_binding::EntryTable[size_t(EntrySlot::I3D_InputBox)] = (void*)&FakeNullInputBox;
     EXPECT_EQ(I3D_InputBox("a", "b", "c"), "");

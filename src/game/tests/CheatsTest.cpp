@@ -4,19 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "src/game/tests/FakeEngine.h"
-#include "src/game/FlightState.h"
+#include "common/support/CodePage.h"
 #include "common/support/Text.h"
+#include "src/game/FlightState.h"
+#include "src/game/tests/FlightOnTheDouble.h"
 
 namespace {
 constexpr Handle kCamera = 1;
 
 // Types text into the cheat box in one pass with C held.
 void TypeCheat(FlightState& s, const std::u16string& text) {
-    fake.keys = {kKeyC};
-    fake.inputAnswers.push_back(text);
+    HoldKeys({kKeyC});
+    AddScript("inputbox " + Utf16ToUtf8(text));
     HandleCheatKey(s);
-    fake.keys = {};
+    HoldKeys({});
 }
 
 struct CodeCase {
@@ -43,20 +44,19 @@ TEST(CheatCodes, EachCodeInAnyCaseHasItsImmediateEffect) {
     };
     std::vector<CodeCase> cases = {
         {u"zest", flags(true, false, false, false)},
-        {u"GlowWorms", engineCall("I3D_SetLightOuterCone 3 50")},
+        {u"GlowWorms", engineCall("I3D_SetLightOuterCone|3|50|=50")},
         {u"vyb", flags(false, true, false, false)},
         {u"QUICK", flags(false, false, true, false)},
         {u"handsFree", flags(false, false, false, true)},
-        {u"OpenThrottle", engineCall("I3D_SetFrameLimit 30000")},
-        {u"47kvx", engineCall("I3D_SetFrameLimit 30")},
-        {u"58KVX", engineCall("I3D_SetFrameLimit 60")},
-        {u"69Kvx", engineCall("I3D_SetFrameLimit 90")},
-        {u"36kVx", engineCall("I3D_SetFrameLimit 15")},
+        {u"OpenThrottle", engineCall("I3D_SetFrameLimit|30000")},
+        {u"47kvx", engineCall("I3D_SetFrameLimit|30")},
+        {u"58KVX", engineCall("I3D_SetFrameLimit|60")},
+        {u"69Kvx", engineCall("I3D_SetFrameLimit|90")},
+        {u"36kVx", engineCall("I3D_SetFrameLimit|15")},
     };
     ASSERT_EQ(cases.size(), kCheatCodes.size());
     for (const CodeCase& c : cases) {
-        InstallFakeEngine();
-        FlightState s = FakeFlight();
+        FlightState s = FlightOnTheDouble();
         TypeCheat(s, c.typed);
         SCOPED_TRACE(Utf16ToWin1252(c.typed));
         c.check(s);
@@ -66,17 +66,25 @@ TEST(CheatCodes, EachCodeInAnyCaseHasItsImmediateEffect) {
     }
 }
 
-TEST(CheatCodes, EveryCodeInTheTableIsFoundByItsOwnText) {
-    for (const CheatCode& code : kCheatCodes) EXPECT_EQ(FindCheatCode(code.Code), &code) << code.Code;
+TEST(CheatCodes, FindsExactlyTheTenUpperCaseCodes) {
+    for (std::string_view text : {"ZEST", "GLOWWORMS", "VYB", "QUICK", "HANDSFREE", "OPENTHROTTLE", "47KVX", "58KVX",
+                                  "69KVX", "36KVX"}) {
+        const CheatCode* code = FindCheatCode(text);
+        ASSERT_NE(code, nullptr) << text;
+        EXPECT_EQ(code->Code, text);
+    }
+    // The box's text is upper-cased before the search; the search itself is exact.
+    for (std::string_view text : {"zest", "Quick", "ZEST ", "VY", "CHEATER", ""})
+        EXPECT_EQ(FindCheatCode(text), nullptr) << text;
 }
 
 TEST(CheatCodes, TextThatIsNotExactlyACodeDoesNothing) {
     for (std::u16string typed : {u"", u" zest", u"ZEST ", u"ze st", u"zes", u"zestzest", u"47 kvx", u"\u00C4ZEST"}) {
-        InstallFakeEngine();
-        FlightState s = FakeFlight();
+        FlightState s = FlightOnTheDouble();
         TypeCheat(s, typed);
         SCOPED_TRACE(Utf16ToWin1252(typed));
-        EXPECT_EQ(fake.calls, std::vector<std::string>{"I3D_InputBox"});
+        EXPECT_EQ(Effects(), std::vector<std::string>{"I3D_InputBox|Cheats|Hier kannst du Cheats eingeben||=" +
+                                                      Utf16ToUtf8(typed)});
         EXPECT_FALSE(s.Cheated);
         EXPECT_EQ(s.CheaterBanner, 0);
         EXPECT_FALSE(s.InfiniteLives);
@@ -84,42 +92,39 @@ TEST(CheatCodes, TextThatIsNotExactlyACodeDoesNothing) {
 }
 
 TEST(CheatCodes, TheBoxOpensOnlyWhileCIsHeld) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
-    fake.inputAnswers.push_back(u"zest");
+    FlightState s = FlightOnTheDouble();
+    AddScript("inputbox zest");
     HandleCheatKey(s);
-    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_TRUE(Effects().empty());
     EXPECT_FALSE(s.InfiniteLives);
 }
 
 TEST(CheatCodes, ACodeEnteredAgainRepeatsItsEffectAndRestartsTheBanner) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     TypeCheat(s, u"glowworms");
     for (int pass = 0; pass < 10; ++pass) DrawCheaterBanner(s);
     EXPECT_EQ(s.CheaterBanner, 245);
     TypeCheat(s, u"GLOWWORMS");
     EXPECT_EQ(s.CheaterBanner, 255);
     EXPECT_EQ(CallsStartingWith("I3D_SetLightOuterCone"),
-              (std::vector<std::string>{"I3D_SetLightOuterCone 3 50", "I3D_SetLightOuterCone 3 50"}));
+              (std::vector<std::string>{"I3D_SetLightOuterCone|3|50|=50", "I3D_SetLightOuterCone|3|50|=50"}));
 }
 
 TEST(CheatEffects, HoldLivesAndThrottleAndPullHalfwayToTheAxis) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     s.InfiniteLives = s.Autopilot = true;
     s.Lives = 3;
     s.TunnelCentreX = 10.0f;
     s.TunnelCentreY = -10.0f;
-    fake.entities[kCamera] = {50.0f, 30.0f, 900.0f};
+    SceneEntity(kCamera).position = {50.0f, 30.0f, 900.0f};
     ApplyCheats(s);
     EXPECT_EQ(s.Lives, 10);
     EXPECT_EQ(s.Throttle, 0);
-    EXPECT_FLOAT_EQ(fake.entities[kCamera].x, 30.0f);
-    EXPECT_FLOAT_EQ(fake.entities[kCamera].y, 10.0f);
-    EXPECT_EQ(fake.entities[kCamera].z, 900.0f);
+    EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.x, 30.0f);
+    EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.y, 10.0f);
+    EXPECT_EQ(SceneEntity(kCamera).position.z, 900.0f);
 
-    FlightState slow = FakeFlight();
+    FlightState slow = FlightOnTheDouble();
     slow.SlowFlight = true;
     slow.Throttle = 100;
     ApplyCheats(slow);
@@ -127,8 +132,7 @@ TEST(CheatEffects, HoldLivesAndThrottleAndPullHalfwayToTheAxis) {
 }
 
 TEST(CheatEffects, FastWinsOverSlowAfterBothAreTyped) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     TypeCheat(s, u"vyb");
     TypeCheat(s, u"quick");
     SettleThrottle(s);
@@ -140,15 +144,14 @@ TEST(CheatEffects, FastWinsOverSlowAfterBothAreTyped) {
 }
 
 TEST(CheaterBanner, FadesFrom254To0Over255Passes) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     TypeCheat(s, u"zest");
-    fake.calls.clear();
+    engine_double::ClearCalls();
     for (int pass = 0; pass < 300; ++pass) DrawCheaterBanner(s);
     std::vector<std::string> banners = CallsStartingWith("I3D_DrawText2D");
     ASSERT_EQ(banners.size(), 255u);
-    EXPECT_EQ(banners.front(), "I3D_DrawText2D 5 225 262.5 Cheater 0xFEFF0000");
-    EXPECT_EQ(banners[1], "I3D_DrawText2D 5 225 262.5 Cheater 0xFDFF0000");
-    EXPECT_EQ(banners.back(), "I3D_DrawText2D 5 225 262.5 Cheater 0x00FF0000");
+    EXPECT_EQ(banners.front(), "I3D_DrawText2D|5|225|262.5|Cheater|0xFEFF0000");
+    EXPECT_EQ(banners[1], "I3D_DrawText2D|5|225|262.5|Cheater|0xFDFF0000");
+    EXPECT_EQ(banners.back(), "I3D_DrawText2D|5|225|262.5|Cheater|0x00FF0000");
     EXPECT_EQ(s.CheaterBanner, 0);
 }

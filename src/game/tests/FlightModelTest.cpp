@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "src/game/tests/FakeEngine.h"
 #include "src/game/FlightState.h"
+#include "src/game/tests/FlightOnTheDouble.h"
 
 namespace {
 constexpr Handle kCamera = 1;
@@ -17,13 +17,12 @@ TEST(ForwardSpeed, IsZeroInTheFirstPass) {
 }
 
 TEST(ForwardSpeed, RampsUpOverTenDividedAndEightyDraggedPasses) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     std::vector<float> moved;
     for (int pass = 0; pass < 90; ++pass) {
-        float z = fake.entities[kCamera].z;
+        float z = SceneEntity(kCamera).position.z;
         MoveForward(s);
-        moved.push_back(fake.entities[kCamera].z - z);
+        moved.push_back(SceneEntity(kCamera).position.z - z);
     }
     EXPECT_EQ(moved[0], 0.0f);
     EXPECT_NEAR(moved[1], 0.1f / 9.0f, 1e-5f);   // drag 79, divisor 9
@@ -35,6 +34,27 @@ TEST(ForwardSpeed, RampsUpOverTenDividedAndEightyDraggedPasses) {
     EXPECT_TRUE(std::is_sorted(moved.begin(), moved.begin() + 81));
     EXPECT_EQ(s.RampDrag, 0);
     EXPECT_EQ(s.RampDivisor, 1);
+}
+
+TEST(MoveForward, FliesWhereTheMouseHasTurnedTheCamera) {
+    struct Case { float pitch, yaw, x, y, z; } cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 8.0f},      // straight ahead along +Z
+        {0.0f, 90.0f, 8.0f, 0.0f, 0.0f},     // a quarter turn of yaw faces +X
+        {0.0f, -30.0f, -4.0f, 0.0f, 6.9282f},
+        {30.0f, 0.0f, 0.0f, -4.0f, 6.9282f},  // positive pitch looks down
+    };
+    for (const Case& c : cases) {
+        FlightState s = FlightOnTheDouble();
+        s.RampDrag = 0;
+        s.RampDivisor = 1;  // cruising at 8
+        SceneEntity(kCamera).position = {10.0f, 20.0f, 30.0f};
+        SceneEntity(kCamera).rotation = {c.pitch, c.yaw, 0.0f};
+        MoveForward(s);
+        SCOPED_TRACE(std::to_string(c.pitch) + " " + std::to_string(c.yaw));
+        EXPECT_NEAR(SceneEntity(kCamera).position.x, 10.0f + c.x, 1e-3f);
+        EXPECT_NEAR(SceneEntity(kCamera).position.y, 20.0f + c.y, 1e-3f);
+        EXPECT_NEAR(SceneEntity(kCamera).position.z, 30.0f + c.z, 1e-3f);
+    }
 }
 
 TEST(ForwardSpeed, CruisesAt8PlusPointsOver150PlusThrottleOver9) {
@@ -61,27 +81,26 @@ TEST(Throttle, SettlesOneTowardsZeroThenClamps) {
 }
 
 TEST(Throttle, HeldKeysMoveItOnePerPassWithinMinus50To100) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     auto pass = [&s] {
         ReadThrottleKeys(s);
         SettleThrottle(s);
         return s.Throttle;
     };
 
-    fake.keys = {kKeyArrowUp};
+    HoldKeys({kKeyArrowUp});
     for (int n = 1; n <= 100; ++n) ASSERT_EQ(pass(), n);
     EXPECT_EQ(pass(), 100);
 
-    fake.keys = {};
+    HoldKeys({});
     for (int n = 99; n >= 0; --n) ASSERT_EQ(pass(), n);
     EXPECT_EQ(pass(), 0);
 
-    fake.keys = {kKeyArrowDown};
+    HoldKeys({kKeyArrowDown});
     for (int n = 1; n <= 50; ++n) ASSERT_EQ(pass(), -n);
     EXPECT_EQ(pass(), -50);
 
-    fake.keys = {kKeyArrowUp, kKeyArrowDown};  // both held: only the settling
+    HoldKeys({kKeyArrowUp, kKeyArrowDown});  // both held: only the settling
     EXPECT_EQ(pass(), -49);
 }
 
@@ -93,56 +112,50 @@ TEST(TurnLimits, KeepPitchAndYawWithin45DegreesAndLeaveRoll) {
         {45.0f, -45.0f, 0.0f, 45.0f, -45.0f},
     };
     for (const Case& c : cases) {
-        InstallFakeEngine();
-        FlightState s = FakeFlight();
-        fake.entities[kCamera].pitch = c.pitch;
-        fake.entities[kCamera].yaw = c.yaw;
-        fake.entities[kCamera].roll = c.roll;
+        FlightState s = FlightOnTheDouble();
+        SceneEntity(kCamera).rotation = {c.pitch, c.yaw, c.roll};
         LimitTurn(s);
         SCOPED_TRACE(std::to_string(c.pitch) + " " + std::to_string(c.yaw));
-        EXPECT_EQ(fake.entities[kCamera].pitch, c.pitchAfter);
-        EXPECT_EQ(fake.entities[kCamera].yaw, c.yawAfter);
-        EXPECT_EQ(fake.entities[kCamera].roll, c.roll);
+        EXPECT_EQ(SceneEntity(kCamera).rotation.x, c.pitchAfter);
+        EXPECT_EQ(SceneEntity(kCamera).rotation.y, c.yawAfter);
+        EXPECT_EQ(SceneEntity(kCamera).rotation.z, c.roll);
         bool limited = c.pitch != c.pitchAfter || c.yaw != c.yawAfter;
         EXPECT_EQ(CallsStartingWith("I3D_SetEntityRotation").empty(), !limited);
     }
 }
 
 TEST(Drift, PullsTheCameraGentlyTowardsTheAxisKeepingZ) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     s.TunnelCentreX = 10.0f;
     s.TunnelCentreY = 10.0f;
-    fake.entities[kCamera] = {100.0f, -50.0f, 7.0f};
+    SceneEntity(kCamera).position = {100.0f, -50.0f, 7.0f};
     DriftTowardsAxis(s);
-    EXPECT_FLOAT_EQ(fake.entities[kCamera].x, 99.82f);
-    EXPECT_FLOAT_EQ(fake.entities[kCamera].y, -49.88f);
-    EXPECT_EQ(fake.entities[kCamera].z, 7.0f);
+    EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.x, 99.82f);
+    EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.y, -49.88f);
+    EXPECT_EQ(SceneEntity(kCamera).position.z, 7.0f);
 }
 
 TEST(FrameRate, CountsFramesBelow28) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     for (int fps : {27, 28, 30, 0, 15, 29}) {
-        fake.fps = fps;
+        AddScript("from 0 fps " + std::to_string(fps));
         SampleFrameRate(s);
     }
     EXPECT_EQ(s.LowFpsFrames, 3);
 }
 
 TEST(Display, DrawsOneIconPerLifeAndThePointsLine) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     s.Points = 57;
     DrawDisplay(s);
     std::vector<std::string> expected;
-    for (int x = 10; x <= 199; x += 21) expected.push_back("I3D_DrawSprite2D 6 " + std::to_string(x) + " 10");
-    expected.push_back("I3D_DrawText2D 4 10 30 Points: 57 0xB2808080");
-    EXPECT_EQ(fake.calls, expected);
+    for (int x = 10; x <= 199; x += 21) expected.push_back("I3D_DrawSprite2D|6|" + std::to_string(x) + "|10");
+    expected.push_back("I3D_DrawText2D|4|10|30|Points: 57|0xB2808080");
+    EXPECT_EQ(Effects(), expected);
 
-    fake.calls.clear();
+    engine_double::ClearCalls();
     s.Lives = 0;
     s.Points = 0;
     DrawDisplay(s);
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"I3D_DrawText2D 4 10 30 Points: 0 0xB2808080"});
+    EXPECT_EQ(Effects(), std::vector<std::string>{"I3D_DrawText2D|4|10|30|Points: 0|0xB2808080"});
 }

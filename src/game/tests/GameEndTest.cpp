@@ -1,5 +1,5 @@
-// The game end against a scripted engine (entries in the binding table) and a scripted ITop10 library
-// (entry points exported by this test program, found by name like the real library's).
+// The game end against the engine double in this program and a scripted ITop10 library (entry points
+// exported by this test program, found by name like the real library's).
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/support/CodePage.h"
 #include "src/engine/Engine.h"
+#include "tests/engine_double/InProcessEngine.h"
 #include "src/game/GameEnd.h"
 #include "src/sound/Sound.h"
 #include "src/sound/tests/SoundFixtures.h"
@@ -31,7 +33,7 @@ struct Script {
     std::deque<int32_t> addEntries;  // the last one repeats
     std::deque<int32_t> uploads;     // the last one repeats
     std::string reason;
-    std::deque<int32_t> msgBoxAnswers;        // empty: 1 for a message, 0 (no) for a question
+    std::deque<int32_t> msgBoxAnswers;        // the engine double's answers; empty: "OK", or "Nein" to a question
     std::deque<std::u16string> inputAnswers;  // empty: ""
 };
 Script Play;
@@ -43,25 +45,34 @@ int32_t Next(std::deque<int32_t>& results, int32_t otherwise) {
     return result;
 }
 
-std::string Text(const char16_t* text) { return Utf16ToWin1252(text); }
-
-extern "C" void FakeSetFrameLimit(int limit) { Calls.push_back("SetFrameLimit " + std::to_string(limit)); }
-extern "C" int FakeMsgBox(const char16_t* title, const char16_t* text, int style) {
-    Calls.push_back("MsgBox " + std::to_string(style) + " " + Text(title) + " | " + Text(text));
-    if (Play.msgBoxAnswers.empty()) return style == 2 ? 0 : 1;
-    int answer = Play.msgBoxAnswers.front();
-    Play.msgBoxAnswers.pop_front();
-    return answer;
+// A recorded text argument as the program's 8-bit text.
+std::string Text(const std::string& recorded) {
+    return Utf16ToWin1252(doubles::Utf8ToUtf16(doubles::UnescapeText(recorded)));
 }
-std::u16string InputAnswer;
-extern "C" const char16_t* FakeInputBox(const char16_t* title, const char16_t* prompt, const char16_t* def) {
-    Calls.push_back("InputBox " + Text(title) + " | " + Text(prompt) + " | " + Text(def));
-    InputAnswer.clear();
-    if (!Play.inputAnswers.empty()) {
-        InputAnswer = Play.inputAnswers.front();
-        Play.inputAnswers.pop_front();
-    }
-    return InputAnswer.c_str();
+
+// The engine's side of the log: the boxes and the frame limit; any other call shows by its name.
+void RecordEngineCall(const RecordedCall& call) {
+    const auto& a = call.args;
+    if (call.name == "I3D_SetFrameLimit")
+        Calls.push_back("SetFrameLimit " + a[0]);
+    else if (call.name == "I3D_MsgBox")
+        Calls.push_back("MsgBox " + a[2] + " " + Text(a[0]) + " | " + Text(a[1]));
+    else if (call.name == "I3D_InputBox")
+        Calls.push_back("InputBox " + Text(a[0]) + " | " + Text(a[1]) + " | " + Text(a[2]));
+    else
+        Calls.push_back(call.name);
+}
+std::function<void(const RecordedCall&)> WatchEngine = RecordEngineCall;
+
+// Runs the game end on a fresh engine double that answers the boxes as Play says.
+void End(const FlightOutcome& outcome) {
+    engine_double::InstallInProcess();
+    engine_double::OnEachCall(WatchEngine);
+    for (int32_t answer : Play.msgBoxAnswers) engine_double::AddScript("msgbox " + std::to_string(answer));
+    for (const std::u16string& name : Play.inputAnswers) engine_double::AddScript("inputbox " + Utf16ToUtf8(name));
+    Play.msgBoxAnswers.clear();
+    Play.inputAnswers.clear();
+    RunGameEnd(outcome);
 }
 
 }  // namespace
@@ -128,9 +139,7 @@ protected:
     void SetUp() override {
         Calls.clear();
         Play = Script{};
-        engine_binding::EntryTable[size_t(EntrySlot::I3D_SetFrameLimit)] = (void*)&FakeSetFrameLimit;
-        engine_binding::EntryTable[size_t(EntrySlot::I3D_MsgBox)] = (void*)&FakeMsgBox;
-        engine_binding::EntryTable[size_t(EntrySlot::I3D_InputBox)] = (void*)&FakeInputBox;
+        WatchEngine = RecordEngineCall;
         // This program itself plays the library: its exported ITop10_ functions are found by name.
         Top10Library = dlopen(nullptr, RTLD_NOW);
         Top10ServiceText1 = "T1";
@@ -142,7 +151,7 @@ protected:
         Top10Library = nullptr;
     }
     // A flight that lost all its lives without a cheat.
-    static void EndCleanFlight(int32_t points) { RunGameEnd(FlightOutcome{points, 0, 0, false}); }
+    static void EndCleanFlight(int32_t points) { End(FlightOutcome{points, 0, 0, false}); }
 };
 
 using Log = std::vector<std::string>;
@@ -244,12 +253,10 @@ TEST_F(GameEnd, RetryThatNoLongerBeatsTenthPlaceEndsWithTheMessage) {
     Play.reason = "voll";
     Play.msgBoxAnswers = {2};
     // Somebody else got in while the question was open.
-    engine_binding::EntryTable[size_t(EntrySlot::I3D_MsgBox)] =
-        (void*)+[](const char16_t* title, const char16_t* text, int style) {
-            int answer = FakeMsgBox(title, text, style);
-            Play.tenthPoints = 20;
-            return answer;
-        };
+    WatchEngine = [](const RecordedCall& call) {
+        RecordEngineCall(call);
+        if (call.name == "I3D_MsgBox") Play.tenthPoints = 20;
+    };
     EndCleanFlight(20);
     Log expected = {kFrameLimit, kDownload, kTenth, NameBox(20), kDownload, "AddEntry  20", kUpload,
                     "UploadResult", Question(20, "voll"), kDownload, kTenth, Message(20, kScoreTooLow)};
@@ -277,14 +284,14 @@ TEST_F(GameEnd, FlightsNotOfferedToTheTable) {
     };
     for (const auto& c : cases) {
         Calls.clear();
-        RunGameEnd(c.outcome);
+        End(c.outcome);
         EXPECT_EQ(Calls, c.expected) << c.what;
     }
 }
 
 TEST_F(GameEnd, TwoHundredSlowFramesAreStillAllowed) {
     Play.tenthPoints = 10;
-    RunGameEnd(FlightOutcome{80, 0, 200, false});
+    End(FlightOutcome{80, 0, 200, false});
     EXPECT_EQ(Calls, (Log{kFrameLimit, kDownload, kTenth, NameBox(80), kDownload, "AddEntry  80", kUpload}));
 }
 
@@ -389,7 +396,7 @@ TEST_F(MenuMusic, ComesBackLoopedAfterEveryFlight) {
             Top10Library = nullptr;
         }
         unsigned flightMusic = StartFlightMusic();
-        RunGameEnd(c.outcome);
+        End(c.outcome);
         unsigned menuMusic = SoundSlotVoice(1).buffer;
         ASSERT_NE(menuMusic, 0u);
         std::string play = "play " + std::to_string(menuMusic) + " looped";

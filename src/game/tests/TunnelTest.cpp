@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "src/game/tests/FakeEngine.h"
-#include "src/game/FlightState.h"
 #include "common/support/Random.h"
+#include "src/game/FlightState.h"
+#include "src/game/tests/FlightOnTheDouble.h"
 
 namespace {
 constexpr Handle kCamera = 1;
@@ -26,7 +26,7 @@ bool SameRing(const TunnelRing& a, const TunnelRing& b) {
 
 // Rings at exact depths 30 * i with no jitter, radius 100 around (0, 0).
 FlightState PlainTunnel() {
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     for (int32_t i = 0; i <= kLastRing; ++i) {
         s.Rings[i].Radius = 100.0f;
         for (Vertex& v : s.Rings[i].Outline) v.Z = float(30 * i);
@@ -36,9 +36,8 @@ FlightState PlainTunnel() {
 }  // namespace
 
 TEST(BuildRing, UsesTheRandomDrawsInOrderRadiusAxisThenEachVertexXYZ) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
-    fake.entities[kCamera].z = 1234.5f;
+    FlightState s = FlightOnTheDouble();
+    SceneEntity(kCamera).position.z = 1234.5f;
     s.RingWalkX = 7;
     s.RingWalkY = -3;
 
@@ -76,10 +75,9 @@ TEST(BuildRing, UsesTheRandomDrawsInOrderRadiusAxisThenEachVertexXYZ) {
 }
 
 TEST(BuildRing, FirstTunnelHasClosedRingsOfWholeRadiusNearTheirDepth) {
-    InstallFakeEngine();
     for (uint64_t seed : {1u, 2u, 3u, 99u, 12345u}) {
+        FlightState s = FlightOnTheDouble();
         SeedRandomForTests(seed);
-        FlightState s = FakeFlight();
         BuildFirstTunnel(s);
         for (int32_t i = 0; i <= kLastRing; ++i) {
             const TunnelRing& ring = s.Rings[i];
@@ -102,24 +100,22 @@ TEST(BuildRing, FirstTunnelHasClosedRingsOfWholeRadiusNearTheirDepth) {
 }
 
 TEST(BuildRing, EachFlightGetsADifferentTunnel) {
-    InstallFakeEngine();
-    FlightState first = FakeFlight(), second = FakeFlight();
+    FlightState first = FlightOnTheDouble(), second = FlightOnTheDouble();
     BuildFirstTunnel(first);
     BuildFirstTunnel(second);
     EXPECT_FALSE(SameRing(first.Rings[50], second.Rings[50]));
 }
 
 TEST(AdvanceTunnel, DropsOneRingOncePointsAreMoreThan150UnitsBehind) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     BuildFirstTunnel(s);
     std::vector<TunnelRing> before = s.Rings;
 
-    fake.entities[kCamera].z = 140.0f;  // ring 0 (Z at most 5) lies only about 140 behind
+    SceneEntity(kCamera).position.z = 140.0f;  // ring 0 (Z at most 5) lies only about 140 behind
     AdvanceTunnel(s);
     EXPECT_EQ(s.Points, 0);
 
-    fake.entities[kCamera].z = 100000.0f;  // far ahead: still one ring per pass
+    SceneEntity(kCamera).position.z = 100000.0f;  // far ahead: still one ring per pass
     AdvanceTunnel(s);
     EXPECT_EQ(s.Points, 1);
     for (int32_t i = 0; i < kLastRing; ++i) EXPECT_TRUE(SameRing(s.Rings[i], before[i + 1])) << i;
@@ -133,16 +129,47 @@ TEST(AdvanceTunnel, DropsOneRingOncePointsAreMoreThan150UnitsBehind) {
     EXPECT_EQ(s.Points, 2);
 }
 
+TEST(AdvanceTunnel, MovesOnOnlyOnceRing0IsMoreThan150UnitsBehindTheCamera) {
+    struct Case { float cameraZ; bool advances; } cases[] = {
+        {0.0f, false}, {149.0f, false}, {150.0f, false}, {150.5f, true}, {151.0f, true}, {400.0f, true},
+    };
+    for (const Case& c : cases) {
+        FlightState s = PlainTunnel();  // ring 0 lies at Z 0
+        SceneEntity(kCamera).position.z = c.cameraZ;
+        AdvanceTunnel(s);
+        EXPECT_EQ(s.Points, c.advances ? 1 : 0) << c.cameraZ;
+    }
+}
+
+TEST(AdvanceTunnel, TheNewRingSwellsBy20AlongThePointsAndTheCamerasDepth) {
+    // The swell is 20 * sin((points + camera Z) / 100): +20 at 157, 0 at 314, -20 at 471. The points count
+    // after the ring passed.
+    struct Case { int32_t pointsBefore; float cameraZ; float swell; } cases[] = {
+        {156, 0.0f, 20.0f}, {0, 156.0f, 20.0f}, {313, 0.0f, 0.0f}, {470, 0.0f, -20.0f}, {300, 170.0f, -20.0f},
+    };
+    for (const Case& c : cases) {
+        FlightState s = PlainTunnel();
+        s.Rings[0].Outline[0].Z = -1000.0f;  // far behind: the tunnel moves on at any camera depth
+        s.Points = c.pointsBefore;
+        SceneEntity(kCamera).position.z = c.cameraZ;
+        SeedRandomForTests(7);
+        int32_t up = R(50);
+        int32_t spread = up - R(50);  // the ring-to-ring variation, the first two draws
+        SeedRandomForTests(7);
+        AdvanceTunnel(s);
+        EXPECT_EQ(s.Rings[kLastRing].Radius, 100.0f + float(spread) + c.swell) << c.pointsBefore << " " << c.cameraZ;
+    }
+}
+
 TEST(AdvanceTunnel, NewRingsChangeTextureEvery100Points) {
     struct Case { int32_t points, index; } cases[] = {
         {0, 0}, {99, 0}, {100, 1}, {199, 1}, {200, 2}, {300, 3}, {400, 4}, {499, 4}, {500, 0}, {1234, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(RingTextureIndex(c.points), c.index) << c.points;
 
-    InstallFakeEngine();
     FlightState s = PlainTunnel();
     s.Points = 99;
-    fake.entities[kCamera].z = 1000.0f;
+    SceneEntity(kCamera).position.z = 1000.0f;
     AdvanceTunnel(s);
     EXPECT_EQ(s.Points, 100);
     EXPECT_EQ(s.Rings[kLastRing].Texture, s.TunnelTextures[1]);
@@ -176,8 +203,32 @@ TEST(CheckPosition, InterpolatesTheCircleBetweenTheTwoRingsAroundThePlane) {
     EXPECT_FLOAT_EQ(onRing.CentreX, 10.0f);
 }
 
+TEST(CheckPosition, MeasuresTheTunnel30UnitsAheadOfTheCamera) {
+    FlightState s = PlainTunnel();
+    s.Rings[0] = {100.0f, 0.0f, 0.0f, 0, {}};
+    s.Rings[1] = {130.0f, 30.0f, -15.0f, 0, {}};
+    for (int i = 0; i <= 1; ++i)
+        for (Vertex& v : s.Rings[i].Outline) v.Z = float(30 * i);
+    // Depth 30 lies on ring 0's circle, 40 a third and 20 two thirds of the way on to ring 1's.
+    struct Case { float cameraZ, centreX, centreY, radius; } cases[] = {
+        {0.0f, 0.0f, 0.0f, 100.0f},
+        {10.0f, 10.0f, -5.0f, 110.0f},
+        {-10.0f, 20.0f, -10.0f, 120.0f},  // turned back at the start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraZ);
+        for (float beyond : {-0.5f, 0.5f}) {
+            SceneEntity(kCamera).position = {c.centreX + c.radius + beyond, c.centreY, c.cameraZ};
+            CheckPosition(s);
+            EXPECT_EQ(s.CurrentRing, 0);
+            EXPECT_NEAR(s.TunnelCentreX, c.centreX, 1e-4f);
+            EXPECT_NEAR(s.TunnelCentreY, c.centreY, 1e-4f);
+            EXPECT_EQ(s.Crashed, beyond > 0.0f) << beyond;
+        }
+    }
+}
+
 TEST(CheckPosition, CrashedOnlyWhenStrictlyFartherOutThanTheRadius) {
-    InstallFakeEngine();
     FlightState s = PlainTunnel();
     s.Rings[0].CentreX = s.Rings[1].CentreX = 20.0f;
     struct Case { float x, y; bool crashed; } cases[] = {
@@ -185,7 +236,7 @@ TEST(CheckPosition, CrashedOnlyWhenStrictlyFartherOutThanTheRadius) {
         {20.0f, -101.0f, true}, {-80.5f, 0.0f, true},
     };
     for (const Case& c : cases) {
-        fake.entities[kCamera] = {c.x, c.y, 10.0f};
+        SceneEntity(kCamera).position = {c.x, c.y, 10.0f};
         CheckPosition(s);
         EXPECT_EQ(s.Crashed, c.crashed) << c.x << " " << c.y;
         // At the start the check interpolates between rings 0 and 1.
@@ -199,14 +250,13 @@ TEST(CrashResponse, CostsALifeOnlyOutsideTheProtectionTime) {
         {-100, true}, {0, true}, {1, true}, {2, false}, {50, false}, {100, false},
     };
     for (const Case& c : cases) {
-        InstallFakeEngine();
-        FlightState s = FakeFlight();
+        FlightState s = FlightOnTheDouble();
         s.BlinkTimer = c.blinkTimer;
         s.RampDrag = 0;
         s.RampDivisor = 1;
         s.TunnelCentreX = 10.0f;
         s.TunnelCentreY = 20.0f;
-        fake.entities[kCamera] = {100.0f, 50.0f, 300.0f};
+        SceneEntity(kCamera).position = {100.0f, 50.0f, 300.0f};
         RespondToCrash(s);
         SCOPED_TRACE(c.blinkTimer);
         EXPECT_EQ(s.Lives, c.losesLife ? 9 : 10);
@@ -215,16 +265,15 @@ TEST(CrashResponse, CostsALifeOnlyOutsideTheProtectionTime) {
         EXPECT_EQ(s.RampDrag, 80);
         EXPECT_EQ(s.RampDivisor, 10);
         // A tenth of the way back to the axis, no forward move.
-        EXPECT_FLOAT_EQ(fake.entities[kCamera].x, 91.0f);
-        EXPECT_FLOAT_EQ(fake.entities[kCamera].y, 47.0f);
-        EXPECT_EQ(fake.entities[kCamera].z, 300.0f);
+        EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.x, 91.0f);
+        EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.y, 47.0f);
+        EXPECT_EQ(SceneEntity(kCamera).position.z, 300.0f);
         EXPECT_TRUE(CallsStartingWith("I3D_MoveEntity").empty());
     }
 }
 
 TEST(CrashResponse, CameraKeptOutsideLosesALifeFirstThenEvery99Passes) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     s.BlinkTimer = -100;
     std::vector<int> lifeLostInPass;
     for (int pass = 1; s.Lives > 0 && pass < 2000; ++pass) {
@@ -239,28 +288,26 @@ TEST(CrashResponse, CameraKeptOutsideLosesALifeFirstThenEvery99Passes) {
 }
 
 TEST(RecoveryPull, PullsATwentiethIn49PassesAfterACrash) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
-    fake.entities[kCamera] = {100.0f, 0.0f, 0.0f};
+    FlightState s = FlightOnTheDouble();
+    SceneEntity(kCamera).position = {100.0f, 0.0f, 0.0f};
     RespondToCrash(s);
     PullAfterCrash(s);
-    EXPECT_FLOAT_EQ(fake.entities[kCamera].x, 85.5f);  // a tenth, then a twentieth
+    EXPECT_FLOAT_EQ(SceneEntity(kCamera).position.x, 85.5f);  // a tenth, then a twentieth
     for (int pass = 0; pass < 60; ++pass) PullAfterCrash(s);
     EXPECT_EQ(CallsStartingWith("I3D_SetEntityPosition").size(), 1u + 49u);
     EXPECT_EQ(s.RecoverTimer, 1);
-    EXPECT_NEAR(fake.entities[kCamera].x, 100.0f * 0.9f * std::pow(0.95f, 49.0f), 0.01f);
+    EXPECT_NEAR(SceneEntity(kCamera).position.x, 100.0f * 0.9f * std::pow(0.95f, 49.0f), 0.01f);
 }
 
 TEST(Blinking, HidesThePlaneThreePassesOutOfFiveThenShowsItForGood) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     s.BlinkTimer = 100;
     bool visible = true;
     int hiddenPasses = 0;
     for (int pass = 0; pass < 100; ++pass) {
-        fake.calls.clear();
+        engine_double::ClearCalls();
         BlinkPlane(s);
-        for (const std::string& call : fake.calls) visible = call == "I3D_EnableEntity 2 1";
+        for (const std::string& call : Effects()) visible = call == "I3D_EnableEntity|2|1";
         hiddenPasses += visible ? 0 : 1;
     }
     EXPECT_EQ(s.BlinkTimer, 0);
@@ -268,44 +315,49 @@ TEST(Blinking, HidesThePlaneThreePassesOutOfFiveThenShowsItForGood) {
     EXPECT_EQ(hiddenPasses, 59);
     EXPECT_FALSE(visible);
 
-    fake.calls.clear();
+    engine_double::ClearCalls();
     BlinkPlane(s);
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"I3D_EnableEntity 2 1"});
+    EXPECT_EQ(Effects(), std::vector<std::string>{"I3D_EnableEntity|2|1"});
     EXPECT_EQ(s.BlinkTimer, -100);
-    fake.calls.clear();
+    engine_double::ClearCalls();
     BlinkPlane(s);
-    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_TRUE(Effects().empty());
     EXPECT_EQ(s.BlinkTimer, -100);
 }
 
 TEST(Blinking, FirstPassOfAFlightShowsThePlaneAndRests) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     BlinkPlane(s);
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"I3D_EnableEntity " + std::to_string(kPlane) + " 1"});
+    EXPECT_EQ(Effects(), std::vector<std::string>{"I3D_EnableEntity|" + std::to_string(kPlane) + "|1"});
     EXPECT_EQ(s.BlinkTimer, -100);
 }
 
 TEST(DrawTunnel, Draws49BandsOf21QuadsEachWithItsNearerRingsTexture) {
-    InstallFakeEngine();
-    FlightState s = FakeFlight();
+    FlightState s = FlightOnTheDouble();
     for (int32_t i = 0; i <= kLastRing; ++i) {
         s.Rings[i].Texture = 100 + i;
         for (int j = 0; j <= kOutlinePoints; ++j) s.Rings[i].Outline[j] = {float(j), float(i), float(1000 * i + j)};
     }
     DrawTunnel(s);
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"I3D_StartDrawQuad3D", "I3D_SetDynamicMaterialFlag 10 1",
-                                                    "I3D_StopDrawQuad3D"}));
-    ASSERT_EQ(fake.quads.size(), 1029u);
+    // The batch is opened and fogged, filled with the quads and closed.
+    const std::vector<RecordedCall>& calls = engine_double::Calls();
+    ASSERT_EQ(calls.size(), 3u + 1029u);
+    EXPECT_EQ(DescribeCall(calls[0]), "I3D_StartDrawQuad3D");
+    EXPECT_EQ(DescribeCall(calls[1]), "I3D_SetDynamicMaterialFlag|10|1");
+    EXPECT_EQ(DescribeCall(calls.back()), "I3D_StopDrawQuad3D");
     for (int32_t i = 1; i <= 49; ++i) {
         for (int j = 0; j < kOutlinePoints; ++j) {
-            const FakeEngine::Quad& quad = fake.quads[(i - 1) * kOutlinePoints + j];
-            ASSERT_EQ(quad.texture, 100 + i);
+            const RecordedCall& quad = calls[2 + (i - 1) * kOutlinePoints + j];
+            ASSERT_EQ(quad.name, "I3D_DrawQuad3D");
+            ASSERT_EQ(quad.args.size(), 13u);
+            ASSERT_EQ(quad.args[0], std::to_string(100 + i));
+            std::array<float, 12> corners;
+            for (int k = 0; k < 12; ++k) corners[k] = std::stof(quad.args[1 + k]);
             // far ring j, far ring j + 1, near ring j, near ring j + 1
             std::array<float, 12> expected = {
                 float(j), float(i + 1), float(1000 * (i + 1) + j), float(j + 1), float(i + 1), float(1000 * (i + 1) + j + 1),
                 float(j), float(i),     float(1000 * i + j),       float(j + 1), float(i),     float(1000 * i + j + 1)};
-            ASSERT_EQ(quad.corners, expected) << i << " " << j;
+            ASSERT_EQ(corners, expected) << i << " " << j;
         }
     }
 }
