@@ -53,6 +53,8 @@ bool Connect() {
 
 bool Attach(unsigned long windowId, const std::string& searchName) {
     if (!Connect()) return false;
+    // Again: the renderer, opened since we connected, may have put in a handler of its own.
+    XSetErrorHandler(IgnoreXError);
     g_window = windowId;
     if (!g_window && !searchName.empty()) {
         // The window may take a moment to reach the server from the renderer's own connection.
