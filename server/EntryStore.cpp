@@ -5,6 +5,10 @@
 
 namespace top10 {
 
+bool SameEntry(const NewEntry& entry, std::string_view storedName, int64_t storedPoints) {
+    return entry.nameUtf8 == storedName && int64_t(entry.points) == storedPoints;
+}
+
 std::unique_ptr<RateLimiter> EntryStore::MakeRateLimiter(int perMinute) {
     return std::make_unique<LocalRateLimiter>(perMinute);
 }

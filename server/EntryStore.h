@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/RateLimiter.h"
@@ -26,20 +27,27 @@ struct StoredEntry {
     int64_t receivedAt = 0;
 };
 
-enum class AddOutcome { Added, Replay, Failed };
+// Whether an entry is the one stored before under its nonce: everything the player signed that is stored.
+bool SameEntry(const NewEntry& entry, std::string_view storedName, int64_t storedPoints);
+
+enum class AddOutcome {
+    Added,
+    Repeat,  // the same entry (nonce, name and points) was stored before: a retry whose answer was lost
+    Replay,  // the nonce was stored before with another entry
+    Failed,
+};
 
 class EntryStore {
 public:
     virtual ~EntryStore() = default;
     // Keeps the entries and their nonces in one durable transaction. An entry whose nonce was seen before
-    // is left out (Replay); if the transaction fails, nothing is kept and every outcome is Failed.
+    // is left out (Repeat or Replay); if the transaction fails, nothing is kept and every outcome is Failed.
+    // Nonces are kept for good: a retry may come back whenever the player tries again.
     virtual std::vector<AddOutcome> AddEntries(const std::vector<NewEntry>& entries) = 0;
     // Best first; among equal points the earlier entry first.
     // Nothing when the store cannot be read.
     virtual std::optional<std::vector<StoredEntry>> BestEntries(int count) = 0;
     virtual int64_t CountEntries() = 0;
-    // Nonces older than this can no longer come back with a valid timestamp.
-    virtual void ForgetNoncesBefore(int64_t time) = 0;
     virtual bool Healthy() = 0;
     // The submission limit per address. A store that several instances share counts there, so that the
     // limit holds whichever instance a player reaches; by default each process counts for itself.

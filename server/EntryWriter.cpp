@@ -1,23 +1,12 @@
 #include "server/EntryWriter.h"
 
-#include <chrono>
-#include <ctime>
 #include <future>
 #include <vector>
 
-#include "common/top10/Top10Wire.h"
-
 namespace top10 {
-
-struct EntryWriter::Job {
-    NewEntry entry;
-    std::promise<AddOutcome> done;
-};
 
 namespace {
 constexpr size_t kMaxBatch = 512;
-// A nonce must outlive every timestamp that could still be accepted with it.
-constexpr int64_t kNonceMemorySeconds = 3 * kMaxClockSkewSeconds;
 }  // namespace
 
 EntryWriter::EntryWriter(EntryStore& store, std::function<void()> afterCommit)
@@ -25,16 +14,23 @@ EntryWriter::EntryWriter(EntryStore& store, std::function<void()> afterCommit)
 
 EntryWriter::~EntryWriter() { Stop(); }
 
-AddOutcome EntryWriter::Add(NewEntry entry) {
-    Job job{std::move(entry), {}};
-    std::future<AddOutcome> result = job.done.get_future();
+void EntryWriter::Submit(NewEntry entry, Done done) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return AddOutcome::Failed;
-        queue_.push_back(&job);
+        if (!stopping_) {
+            queue_.push_back(Job{std::move(entry), std::move(done)});
+            wake_.notify_one();
+            return;
+        }
     }
-    wake_.notify_one();
-    return result.get();
+    done(AddOutcome::Failed);
+}
+
+AddOutcome EntryWriter::Add(NewEntry entry) {
+    std::promise<AddOutcome> result;
+    std::future<AddOutcome> outcome = result.get_future();
+    Submit(std::move(entry), [&result](AddOutcome o) { result.set_value(o); });
+    return outcome.get();
 }
 
 void EntryWriter::Stop() {
@@ -47,27 +43,20 @@ void EntryWriter::Stop() {
 }
 
 void EntryWriter::Run() {
-    auto lastPrune = std::chrono::steady_clock::now() - std::chrono::hours(1);
     for (;;) {
-        std::vector<Job*> batch;
+        std::vector<Job> batch;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty() && stopping_) return;
             while (!queue_.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(queue_.front());
+                batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
         }
-        if (std::chrono::steady_clock::now() - lastPrune > std::chrono::minutes(1)) {
-            store_.ForgetNoncesBefore(int64_t(std::time(nullptr)) - kNonceMemorySeconds);
-            lastPrune = std::chrono::steady_clock::now();
-        }
-        if (batch.empty()) continue;
-
         std::vector<NewEntry> entries;
         entries.reserve(batch.size());
-        for (Job* job : batch) entries.push_back(job->entry);
+        for (const Job& job : batch) entries.push_back(job.entry);
         std::vector<AddOutcome> outcomes;
         try {
             outcomes = store_.AddEntries(entries);
@@ -77,7 +66,7 @@ void EntryWriter::Run() {
         bool kept = false;
         for (AddOutcome o : outcomes) kept = kept || o == AddOutcome::Added;
         if (kept && afterCommit_) afterCommit_();
-        for (size_t i = 0; i < batch.size(); ++i) batch[i]->done.set_value(outcomes[i]);
+        for (size_t i = 0; i < batch.size(); ++i) batch[i].done(outcomes[i]);
     }
 }
 

@@ -23,11 +23,13 @@ CREATE TABLE IF NOT EXISTS entries (
     address     text    NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS entries_best ON entries (points DESC, id ASC);
+-- Entries stored before they kept their nonce have none; a nonce of theirs that comes back is a replay.
+ALTER TABLE entries ADD COLUMN IF NOT EXISTS nonce text;
+CREATE INDEX IF NOT EXISTS entries_nonce ON entries (nonce);
 CREATE TABLE IF NOT EXISTS nonces (
     nonce   text   PRIMARY KEY,
     seen_at bigint NOT NULL
 );
-CREATE INDEX IF NOT EXISTS nonces_seen ON nonces (seen_at);
 -- Lost after a crash of the database, which only forgives a minute of submissions; in exchange a count
 -- costs no disk flush.
 CREATE UNLOGGED TABLE IF NOT EXISTS submission_counts (
@@ -35,6 +37,11 @@ CREATE UNLOGGED TABLE IF NOT EXISTS submission_counts (
     recent  bigint[] NOT NULL,
     allowed boolean  NOT NULL
 );
+)sql";
+
+// The entries stored before under the nonces of a batch that were not fresh.
+constexpr const char* kEarlierEntries = R"sql(
+SELECT DISTINCT ON (nonce) nonce, name, points FROM entries WHERE nonce = ANY($1::text[]) ORDER BY nonce, id
 )sql";
 
 // One statement, so one transaction and one flush, for a whole batch. Nonces are claimed in sorted order,
@@ -53,8 +60,8 @@ WITH batch AS (
 ), firsts AS (
     SELECT DISTINCT ON (nonce) * FROM batch WHERE nonce IN (SELECT nonce FROM fresh) ORDER BY nonce, position
 ), added AS (
-    INSERT INTO entries (name, points, received_at, address)
-    SELECT name, points, received_at, address FROM firsts ORDER BY position
+    INSERT INTO entries (name, points, received_at, address, nonce)
+    SELECT name, points, received_at, address, nonce FROM firsts ORDER BY position
 )
 SELECT position FROM firsts
 )sql";
@@ -252,7 +259,9 @@ std::unique_ptr<PostgresEntryStore> PostgresEntryStore::Open(const std::string& 
     // Tables made by an owner earlier are used as they are: the service's role needs no right to create.
     Result missing = Exec(conn.get(),
                           "SELECT to_regclass('entries') IS NULL OR to_regclass('nonces') IS NULL OR "
-                          "to_regclass('submission_counts') IS NULL");
+                          "to_regclass('submission_counts') IS NULL OR NOT EXISTS (SELECT 1 FROM "
+                          "information_schema.columns WHERE table_schema = current_schema() AND "
+                          "table_name = 'entries' AND column_name = 'nonce')");
     if (!Ok(missing) || PQntuples(missing.get()) != 1) {
         error = "cannot read the PostgreSQL database: " + Message(conn.get());
         return nullptr;
@@ -291,12 +300,29 @@ std::vector<AddOutcome> PostgresEntryStore::AddEntries(const std::vector<NewEntr
                        {TextArray(names), NumberArray(points), NumberArray(times), TextArray(nonces),
                         TextArray(addresses)});
     // Failed, the whole statement left nothing behind. (Had the connection broken during the commit, the
-    // batch may be kept though reported failed: the client sends again with a new nonce.)
+    // batch may be kept though reported failed: the client sends again with the same nonce and is told it
+    // was stored.)
     if (!Ok(kept)) return outcomes;
-    std::fill(outcomes.begin(), outcomes.end(), AddOutcome::Replay);
+    std::vector<bool> added(entries.size(), false);
     for (int row = 0; row < PQntuples(kept.get()); ++row) {
         int64_t position = Integer(kept.get(), row, 0);
-        if (position >= 1 && size_t(position) <= outcomes.size()) outcomes[size_t(position - 1)] = AddOutcome::Added;
+        if (position >= 1 && size_t(position) <= outcomes.size()) added[size_t(position - 1)] = true;
+    }
+    std::vector<const std::string*> seen;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        outcomes[i] = added[i] ? AddOutcome::Added : AddOutcome::Replay;
+        if (!added[i]) seen.push_back(&entries[i].nonce);
+    }
+    if (seen.empty()) return outcomes;
+    // The batch is committed; a repeat is told from a replay by what was stored under its nonce.
+    Result earlier = Exec(conn.get(), kEarlierEntries, {TextArray(seen)});
+    if (!Ok(earlier)) return outcomes;
+    for (int row = 0; row < PQntuples(earlier.get()); ++row) {
+        std::string_view nonce = PQgetvalue(earlier.get(), row, 0);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!added[i] && entries[i].nonce == nonce &&
+                SameEntry(entries[i], PQgetvalue(earlier.get(), row, 1), Integer(earlier.get(), row, 2)))
+                outcomes[i] = AddOutcome::Repeat;
     }
     return outcomes;
 }
@@ -320,10 +346,6 @@ std::optional<std::vector<StoredEntry>> PostgresEntryStore::BestEntries(int coun
 int64_t PostgresEntryStore::CountEntries() {
     Result count = pool_->Run("SELECT count(*) FROM entries");
     return Ok(count) && PQntuples(count.get()) == 1 ? Integer(count.get(), 0, 0) : -1;
-}
-
-void PostgresEntryStore::ForgetNoncesBefore(int64_t time) {
-    pool_->Run("DELETE FROM nonces WHERE seen_at < $1", {std::to_string(time)});
 }
 
 bool PostgresEntryStore::Healthy() {

@@ -1,5 +1,7 @@
 #include "server/SqliteEntryStore.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 namespace top10 {
@@ -11,15 +13,20 @@ CREATE TABLE IF NOT EXISTS entries (
     name        TEXT    NOT NULL,
     points      INTEGER NOT NULL,
     received_at INTEGER NOT NULL,
-    address     TEXT    NOT NULL DEFAULT ''
+    address     TEXT    NOT NULL DEFAULT '',
+    nonce       TEXT
 );
 CREATE INDEX IF NOT EXISTS entries_best ON entries (points DESC, id ASC);
 CREATE TABLE IF NOT EXISTS nonces (
     nonce   TEXT    PRIMARY KEY,
     seen_at INTEGER NOT NULL
 ) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS nonces_seen ON nonces (seen_at);
 )sql";
+
+// Databases made before entries kept their nonce get the column; their older entries have none, and a
+// nonce of theirs that comes back is a replay.
+constexpr const char* kEntryNonceColumn = "ALTER TABLE entries ADD COLUMN nonce TEXT";
+constexpr const char* kEntryNonceIndex = "CREATE INDEX IF NOT EXISTS entries_nonce ON entries (nonce)";
 
 class Statement {
 public:
@@ -77,6 +84,15 @@ std::unique_ptr<SqliteEntryStore> SqliteEntryStore::Open(const std::string& path
         sqlite3_free(message);
         return nullptr;
     }
+    bool hasNonce = false;
+    {
+        Statement columns(store->writer_, "SELECT 1 FROM pragma_table_info('entries') WHERE name = 'nonce'");
+        hasNonce = columns.Ok() && sqlite3_step(columns.Get()) == SQLITE_ROW;
+    }
+    if ((!hasNonce && !Exec(store->writer_, kEntryNonceColumn)) || !Exec(store->writer_, kEntryNonceIndex)) {
+        error = "cannot prepare database " + path + ": " + sqlite3_errmsg(store->writer_);
+        return nullptr;
+    }
     {
         Statement mode(store->writer_, "PRAGMA journal_mode");
         if (!mode.Ok() || sqlite3_step(mode.Get()) != SQLITE_ROW ||
@@ -87,6 +103,16 @@ std::unique_ptr<SqliteEntryStore> SqliteEntryStore::Open(const std::string& path
     }
     store->reader_ = OpenConnection(path, SQLITE_OPEN_READONLY, error);
     if (!store->reader_) return nullptr;
+    // The entries hold the players' addresses: the file and its log are the service's alone, also when
+    // an older version made them readable to all.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = path + suffix;
+        struct stat st{};
+        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 0077) && ::chmod(file.c_str(), 0600) != 0) {
+            error = "cannot make database file " + file + " private (mode 600)";
+            return nullptr;
+        }
+    }
     return store;
 }
 
@@ -95,8 +121,10 @@ std::vector<AddOutcome> SqliteEntryStore::AddEntries(const std::vector<NewEntry>
     if (entries.empty()) return outcomes;
     std::lock_guard lock(writeMutex_);
     Statement nonce(writer_, "INSERT INTO nonces (nonce, seen_at) VALUES (?, ?)");
-    Statement entry(writer_, "INSERT INTO entries (name, points, received_at, address) VALUES (?, ?, ?, ?)");
-    if (!nonce.Ok() || !entry.Ok() || !Exec(writer_, "BEGIN IMMEDIATE")) return outcomes;
+    Statement entry(writer_,
+                    "INSERT INTO entries (name, points, received_at, address, nonce) VALUES (?, ?, ?, ?, ?)");
+    Statement earlier(writer_, "SELECT name, points FROM entries WHERE nonce = ? ORDER BY id LIMIT 1");
+    if (!nonce.Ok() || !entry.Ok() || !earlier.Ok() || !Exec(writer_, "BEGIN IMMEDIATE")) return outcomes;
     for (size_t i = 0; i < entries.size(); ++i) {
         const NewEntry& e = entries[i];
         nonce.Reset();
@@ -105,7 +133,12 @@ std::vector<AddOutcome> SqliteEntryStore::AddEntries(const std::vector<NewEntry>
         int rc = sqlite3_step(nonce.Get());
         if (rc == SQLITE_CONSTRAINT) {
             // The failed statement changed nothing; the other entries of the batch go on.
-            outcomes[i] = AddOutcome::Replay;
+            earlier.Reset();
+            earlier.Bind(1, e.nonce);
+            bool same = sqlite3_step(earlier.Get()) == SQLITE_ROW &&
+                        SameEntry(e, reinterpret_cast<const char*>(sqlite3_column_text(earlier.Get(), 0)),
+                                  sqlite3_column_int64(earlier.Get(), 1));
+            outcomes[i] = same ? AddOutcome::Repeat : AddOutcome::Replay;
             continue;
         }
         entry.Reset();
@@ -113,6 +146,7 @@ std::vector<AddOutcome> SqliteEntryStore::AddEntries(const std::vector<NewEntry>
         entry.Bind(2, int64_t(e.points));
         entry.Bind(3, e.receivedAt);
         entry.Bind(4, e.address);
+        entry.Bind(5, e.nonce);
         if (rc != SQLITE_DONE || sqlite3_step(entry.Get()) != SQLITE_DONE) {
             Exec(writer_, "ROLLBACK");
             return std::vector<AddOutcome>(entries.size(), AddOutcome::Failed);
@@ -121,6 +155,7 @@ std::vector<AddOutcome> SqliteEntryStore::AddEntries(const std::vector<NewEntry>
     }
     nonce.Reset();
     entry.Reset();
+    earlier.Reset();
     if (!Exec(writer_, "COMMIT")) {
         Exec(writer_, "ROLLBACK");
         return std::vector<AddOutcome>(entries.size(), AddOutcome::Failed);
@@ -154,14 +189,6 @@ int64_t SqliteEntryStore::CountEntries() {
     Statement query(reader_, "SELECT count(*) FROM entries");
     if (!query.Ok() || sqlite3_step(query.Get()) != SQLITE_ROW) return -1;
     return sqlite3_column_int64(query.Get(), 0);
-}
-
-void SqliteEntryStore::ForgetNoncesBefore(int64_t time) {
-    std::lock_guard lock(writeMutex_);
-    Statement forget(writer_, "DELETE FROM nonces WHERE seen_at < ?");
-    if (!forget.Ok()) return;
-    forget.Bind(1, time);
-    sqlite3_step(forget.Get());
 }
 
 bool SqliteEntryStore::Healthy() {

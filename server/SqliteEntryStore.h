@@ -17,7 +17,6 @@ public:
     std::vector<AddOutcome> AddEntries(const std::vector<NewEntry>& entries) override;
     std::optional<std::vector<StoredEntry>> BestEntries(int count) override;
     int64_t CountEntries() override;
-    void ForgetNoncesBefore(int64_t time) override;
     bool Healthy() override;
 
 private:

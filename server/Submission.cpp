@@ -1,8 +1,9 @@
 #include "server/Submission.h"
 
-#include "common/support/CodePage.h"
 #include "common/names/PlayerNameFilter.h"
+#include "common/support/CodePage.h"
 #include "common/top10/Top10Wire.h"
+#include "server/PlayerNames.h"
 
 namespace top10 {
 namespace {
@@ -23,10 +24,10 @@ Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now
     if (form->timestamp < now - kMaxClockSkewSeconds || form->timestamp > now + kMaxClockSkewSeconds)
         return Refuse(403, kReasonBadTimestamp);
 
-    std::optional<std::string> name = Utf8ToWin1252(form->nameUtf8);
+    // The game enters whatever the player typed, the empty name and its default "Name" too.
+    std::optional<std::string> name = Utf8ToWin1252(WithoutInvisibleCharacters(form->nameUtf8));
     if (!name) return Refuse(422, kReasonNameInvalid);
     switch (CheckName(*name)) {
-        case NameProblem::Empty: return Refuse(422, kReasonNameMissing);
         case NameProblem::TooLong: return Refuse(422, kReasonNameTooLong);
         case NameProblem::ControlCharacter: return Refuse(422, kReasonNameInvalid);
         case NameProblem::None: break;

@@ -11,10 +11,10 @@ namespace top10 {
 
 inline constexpr char kReasonBadRequest[] = "Anfrage ung\xC3\xBC" "ltig";
 inline constexpr char kReasonTooLarge[] = "Anfrage zu gro\xC3\x9F";
+inline constexpr char kReasonEncoding[] = "Komprimierte Anfragen werden nicht angenommen";
 inline constexpr char kReasonBadSignature[] = "Signatur ung\xC3\xBC" "ltig";
 inline constexpr char kReasonBadTimestamp[] = "Zeitstempel ung\xC3\xBC" "ltig";
 inline constexpr char kReasonReplay[] = "Eintrag bereits gesendet";
-inline constexpr char kReasonNameMissing[] = "Name fehlt";
 inline constexpr char kReasonNameTooLong[] = "Name zu lang";
 inline constexpr char kReasonNameInvalid[] = "Name ung\xC3\xBC" "ltig";
 inline constexpr char kReasonPointsInvalid[] = "Punktzahl ung\xC3\xBC" "ltig";

@@ -3,12 +3,13 @@
 #include <ctime>
 
 #include "common/top10/Top10Wire.h"
+#include "server/PlayerNames.h"
 
 namespace top10 {
 
 std::string RenderTableText(const std::vector<StoredEntry>& best) {
     std::string text;
-    for (const StoredEntry& e : best) text += FormatTableLine(e.points, e.nameUtf8);
+    for (const StoredEntry& e : best) text += FormatTableLine(e.points, ShownName(e.nameUtf8));
     return text;
 }
 
@@ -41,6 +42,7 @@ std::string RenderTablePage(const std::vector<StoredEntry>& best, int64_t now) {
         "th,td{padding:.35em .6em;border-bottom:1px solid #4a3a80}\n"
         "th{text-align:left;color:#c8b8ff}\n"
         "td.platz,td.punkte,th.punkte{text-align:right}\n"
+        "td.ohne{font-style:italic;color:#9888c8}\n"
         "p.stand{font-size:.8em;color:#9888c8;text-align:center}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>Skarvel 3D \xE2\x80\x93 Online Top 10</h1>\n";
@@ -51,9 +53,10 @@ std::string RenderTablePage(const std::vector<StoredEntry>& best, int64_t now) {
                 "</tr></thead>\n<tbody>\n";
         int place = 1;
         for (const StoredEntry& e : best) {
-            page += "<tr><td class=\"platz\">" + std::to_string(place++) + ".</td><td class=\"name\">" +
-                    HtmlEscape(e.nameUtf8) + "</td><td class=\"punkte\">" + std::to_string(e.points) +
-                    "</td></tr>\n";
+            std::string name = ShownName(e.nameUtf8);
+            std::string cell = name.empty() ? "<td class=\"name ohne\">(ohne Namen)" : "<td class=\"name\">" + HtmlEscape(name);
+            page += "<tr><td class=\"platz\">" + std::to_string(place++) + ".</td>" + cell +
+                    "</td><td class=\"punkte\">" + std::to_string(e.points) + "</td></tr>\n";
         }
         page += "</tbody>\n</table>\n";
     }

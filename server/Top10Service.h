@@ -1,4 +1,5 @@
-// The high-score service over HTTP: the table as text and as a page, signed submissions, a health check.
+// The high-score service over HTTP (libmicrohttpd): the table as text and as a page, signed submissions,
+// a health check.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,11 +12,17 @@ struct ServiceOptions {
     std::string host = "127.0.0.1";
     int port = 47310;  // 0 picks a free port
     std::string key;   // the signing key the game shares
-    int submissionsPerMinute = 10;  // per address; 0 turns the limit off
-    // Every keep-alive connection holds one worker while it is open.
-    int workers = 128;
+    int submissionsPerMinute = 10;  // per address (an IPv6 address by its /64); 0 turns the limit off
     // Requests from this address carry the player's address in X-Forwarded-For (a TLS proxy in front).
     std::string trustedProxy;
+    // Threads that serve the connections, each waiting on all of its connections at once (epoll): an open
+    // connection costs a little memory, not a thread.
+    int threads = 2;
+    int maxConnections = 4096;
+    // Connections open at once from one address (the trusted proxy excepted).
+    int maxConnectionsPerAddress = 32;
+    // From a connection's opening, or its last answer, until its next request is read whole.
+    int requestDeadlineSeconds = 10;
 };
 
 class Top10Service {

@@ -1,6 +1,7 @@
 // top10d: the Skarvel 3D high-score service.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +30,14 @@ constexpr char kUsage[] =
     "  --key-file PATH           file holding the signing key the game uses\n"
     "  --init-key                create the key file with the game's key when it does not exist\n"
     "  --house-table             fill an empty database once with ten house rows a beginner can beat\n"
-    "  --rate-limit N            submissions per minute and address (default 10, 0 = no limit)\n"
-    "  --workers N               concurrent connections served (default 128)\n"
-    "  --trusted-proxy ADDRESS   take the client address from X-Forwarded-For on requests from ADDRESS\n";
+    "  --rate-limit N            submissions per minute and address, an IPv6 address counted by its /64\n"
+    "                            (default 10, 0 = no limit)\n"
+    "  --trusted-proxy ADDRESS   take the client address from X-Forwarded-For on requests from ADDRESS\n"
+    "  --max-connections N       connections open at once (default 4096)\n"
+    "  --max-connections-per-address N\n"
+    "                            connections open at once from one address, the proxy excepted (default 32)\n"
+    "  --request-deadline S      seconds a connection has for each request (default 10)\n"
+    "  --threads N               threads serving the connections (default 2)\n";
 
 bool ParseListen(const std::string& text, top10::ServiceOptions& options) {
     size_t colon = text.rfind(':');
@@ -78,10 +84,24 @@ bool ReadKeyFile(const std::string& path, std::string& key, std::string& error) 
         error = "key file " + path + " must hold the key on one line";
         return false;
     }
+    // Anyone who can read the key can sign entries.
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0077))
-        top10::LogLine("warning: key file " + path + " is readable by other users");
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH))) {
+        error = "key file " + path + " can be read or changed by every user; make it private: chmod 600 " + path;
+        return false;
+    }
     return true;
+}
+
+// Every connection is an open file; the limit systemd and shells set (1024) is too small for many.
+bool AllowOpenFiles(int connections) {
+    const rlim_t wanted = rlim_t(connections) + 128;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur >= wanted) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 }  // namespace
@@ -96,6 +116,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+
+    // The database, its log and the key file created here are the service's alone.
+    ::umask(0077);
 
     top10::ServiceOptions options;
     ParseListen(kTop10DefaultListen, options);
@@ -124,8 +147,19 @@ int main(int argc, char** argv) {
             keyFile = v;
         } else if (arg == "--rate-limit") {
             ok = ParseCount(v, options.submissionsPerMinute);
+        } else if (arg == "--threads") {
+            ok = ParseCount(v, options.threads) && options.threads > 0 && options.threads <= 64;
+        } else if (arg == "--max-connections") {
+            ok = ParseCount(v, options.maxConnections) && options.maxConnections > 0;
+        } else if (arg == "--max-connections-per-address") {
+            ok = ParseCount(v, options.maxConnectionsPerAddress);
+        } else if (arg == "--request-deadline") {
+            ok = ParseCount(v, options.requestDeadlineSeconds) && options.requestDeadlineSeconds > 0;
         } else if (arg == "--workers") {
-            ok = ParseCount(v, options.workers) && options.workers > 0;
+            // Connections no longer hold a thread each; the option is accepted for old command lines.
+            int unused = 0;
+            ok = ParseCount(v, unused);
+            if (ok) top10::LogLine("--workers is no longer used: connections do not hold threads (see --threads)");
         } else if (arg == "--trusted-proxy") {
             options.trustedProxy = v;
         } else {
@@ -143,6 +177,11 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    if (!AllowOpenFiles(options.maxConnections)) {
+        top10::LogLine("cannot open " + std::to_string(options.maxConnections) +
+                       " connections (open file limit); lower --max-connections or raise LimitNOFILE");
+        return 1;
+    }
     if (initKey && !CreateKeyFile(keyFile)) {
         top10::LogLine("cannot create key file " + keyFile + ": " + std::strerror(errno));
         return 1;

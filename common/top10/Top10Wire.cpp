@@ -95,7 +95,6 @@ std::optional<std::string> Utf8ToWin1252(std::string_view utf8) {
 }
 
 NameProblem CheckName(std::string_view win1252) {
-    if (win1252.empty()) return NameProblem::Empty;
     if (win1252.size() > kMaxNameLength) return NameProblem::TooLong;
     for (char c : win1252)
         if (IsControlByte((unsigned char)c)) return NameProblem::ControlCharacter;

@@ -35,9 +35,9 @@ struct TableRow {
 // that Windows-1252 cannot show.
 std::optional<std::string> Utf8ToWin1252(std::string_view utf8);
 
-enum class NameProblem { None, Empty, TooLong, ControlCharacter };
-// Checks a Windows-1252 name: 1 to 20 characters, no control characters (C0, DEL, and the C1 range that
-// Windows-1252 leaves undefined).
+enum class NameProblem { None, TooLong, ControlCharacter };
+// Checks a Windows-1252 name: at most 20 characters, no control characters (C0, DEL, and the C1 range that
+// Windows-1252 leaves undefined). The empty name is a name: the game enters it like any other.
 NameProblem CheckName(std::string_view win1252);
 
 // The table as text: one line "points<TAB>name" per row, best first, the name in UTF-8.

@@ -71,7 +71,9 @@ int ITop10_UploadInternet(const char* tableUrl, const char* entriesUrl, const ch
     try {
         LibraryState& state = State();
         std::lock_guard lock(state.mutex);
-        return state.client.Upload(tableUrl ? tableUrl : "", entriesUrl ? entriesUrl : "", key ? key : "") ? 1 : 0;
+        // The game passes the table's address first; an upload has no use for it.
+        (void)tableUrl;
+        return state.client.Upload(entriesUrl ? entriesUrl : "", key ? key : "") ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -13,6 +13,7 @@ ITOP10_EXPORT int ITop10_GetPoints(int row);
 // Puts the entry in its place in the table and keeps it for the next upload; 1 when it made the ten.
 ITOP10_EXPORT int ITop10_AddEntry(const char* name, int points);
 // Sends the kept entries to the entries address, signed with the key; non-zero when the service took them.
+// tableUrl is part of the game's call and not needed. Gives up after 4.5 s, like the download.
 ITOP10_EXPORT int ITop10_UploadInternet(const char* tableUrl, const char* entriesUrl, const char* key);
 // Why the last upload failed, in German for the player.
 ITOP10_EXPORT const char* ITop10_UploadResult(void);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -83,8 +84,13 @@ bool IsHttpAddress(const std::string& url) {
     return (starts("http://") && url.size() > 7) || (starts("https://") && url.size() > 8);
 }
 
-HttpReply Exchange(const std::string& url, const std::string* form, size_t maxBody) {
+HttpReply Exchange(const std::string& url, const std::string* form, size_t maxBody, CallClock::time_point deadline) {
     HttpReply reply;
+    const long leftMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - CallClock::now()).count());
+    if (leftMs <= 0) {
+        reply.outcome = HttpReply::Outcome::TimedOut;
+        return reply;
+    }
     if (!IsHttpAddress(url) || url.find_first_of(" \t\r\n") != std::string::npos) {
         reply.outcome = HttpReply::Outcome::BadAddress;
         return reply;
@@ -103,8 +109,9 @@ HttpReply Exchange(const std::string& url, const std::string* form, size_t maxBo
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+    // The whole exchange, the name lookup and the connection included.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, leftMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, leftMs);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Skarvel3D-ITop10/1.2");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -156,10 +163,13 @@ HttpReply Exchange(const std::string& url, const std::string* form, size_t maxBo
 
 }  // namespace
 
-HttpReply HttpGet(const std::string& url, size_t maxBody) { return Exchange(url, nullptr, maxBody); }
+HttpReply HttpGet(const std::string& url, size_t maxBody, CallClock::time_point deadline) {
+    return Exchange(url, nullptr, maxBody, deadline);
+}
 
-HttpReply HttpPostForm(const std::string& url, const std::string& form, size_t maxBody) {
-    return Exchange(url, &form, maxBody);
+HttpReply HttpPostForm(const std::string& url, const std::string& form, size_t maxBody,
+                       CallClock::time_point deadline) {
+    return Exchange(url, &form, maxBody, deadline);
 }
 
 std::string ApplyServerOverride(std::string_view url, const char* server) {
@@ -215,7 +225,8 @@ std::string ReasonFromRefusal(const HttpReply& reply) {
 bool Top10Client::Download(std::string_view url) {
     table_.Clear();
     pending_.clear();
-    HttpReply reply = HttpGet(ApplyServerOverride(url, ServerVariable()), kMaxTableBytes);
+    const auto deadline = CallClock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+    HttpReply reply = HttpGet(ApplyServerOverride(url, ServerVariable()), kMaxTableBytes, deadline);
     if (reply.outcome != HttpReply::Outcome::Ok || reply.status != 200) return false;
     std::optional<std::vector<TableRow>> rows = ParseTable(reply.body);
     if (!rows) return false;
@@ -227,7 +238,9 @@ bool Top10Client::Download(std::string_view url) {
 bool Top10Client::AddEntry(std::string_view name, int32_t points) {
     TableRow entry{std::string(name), points};
     if (!table_.Insert(entry)) return false;
-    pending_.push_back(std::move(entry));
+    // The points tell a retry of the same flight; its nonce stays whatever name is typed this time.
+    std::string nonce = unanswered_ && unanswered_->row.points == points ? unanswered_->nonce : MakeNonce();
+    pending_.push_back({std::move(entry), std::move(nonce)});
     return true;
 }
 
@@ -236,23 +249,30 @@ bool Top10Client::Fail(std::string reason) {
     return false;
 }
 
-bool Top10Client::Upload(std::string_view /*tableUrl*/, std::string_view entriesUrl, std::string_view key) {
+bool Top10Client::Upload(std::string_view entriesUrl, std::string_view key) {
     reason_.clear();
     if (pending_.empty()) return Fail(kReasonNothingToSend);
+    const auto deadline = CallClock::now() + std::chrono::milliseconds(kCallTimeoutMs);
     const std::string url = ApplyServerOverride(entriesUrl, ServerVariable());
     // Sent one by one, oldest first; what the service took is not sent again.
     while (!pending_.empty()) {
-        const TableRow& entry = pending_.front();
-        std::string nonce = MakeNonce();
-        if (nonce.empty()) return Fail(kReasonInternal);
-        SignedEntry signedEntry =
-            SignEntry(key, Win1252ToUtf8(entry.name), entry.points, int64_t(std::time(nullptr)) + clockOffset_,
-                      std::move(nonce));
+        const Pending& entry = pending_.front();
+        if (entry.nonce.empty()) return Fail(kReasonInternal);
+        SignedEntry signedEntry = SignEntry(key, Win1252ToUtf8(entry.row.name), entry.row.points,
+                                            int64_t(std::time(nullptr)) + clockOffset_, entry.nonce);
         if (signedEntry.signature.empty()) return Fail(kReasonInternal);
-        HttpReply reply = HttpPostForm(url, EncodeEntryForm(signedEntry), 4096);
+        HttpReply reply = HttpPostForm(url, EncodeEntryForm(signedEntry), 4096, deadline);
+        // Without an answer (or with the service's own failure) the entry may be stored all the same. A
+        // refusal says nothing about an earlier try: what is remembered stays.
+        if (reply.outcome != HttpReply::Outcome::Ok || reply.status >= 500) unanswered_ = entry;
         if (reply.outcome != HttpReply::Outcome::Ok) return Fail(ReasonFor(reply.outcome));
         if (reply.status < 200 || reply.status >= 300) return Fail(ReasonFromRefusal(reply));
-        if (reply.status != 201 || reply.body.rfind("OK", 0) != 0) return Fail(kReasonBadReply);
+        // 201: stored now; 200: stored by an earlier try whose answer was lost.
+        if ((reply.status != 201 && reply.status != 200) || reply.body.rfind("OK", 0) != 0) {
+            unanswered_ = entry;
+            return Fail(kReasonBadReply);
+        }
+        if (unanswered_ && unanswered_->nonce == entry.nonce) unanswered_.reset();
         pending_.erase(pending_.begin());
     }
     return true;

@@ -1,7 +1,9 @@
 // The inside of the ITop10 library: the downloaded table, the entries waiting for upload, and the HTTP
 // exchange with the high-score service.
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +35,16 @@ struct HttpReply {
     int64_t serverTime = 0;  // from the Date header; 0 without one
 };
 
-// Firm limits, so that the game, which waits for every call, never hangs.
+// Firm limits, so that the game, which waits for every call, never waits long: each library call gives up
+// after kCallTimeoutMs in all, connecting and every exchange it makes included.
+using CallClock = std::chrono::steady_clock;
 inline constexpr long kConnectTimeoutMs = 3000;
-inline constexpr long kRequestTimeoutMs = 8000;
+inline constexpr long kCallTimeoutMs = 4500;
 
-// A body longer than maxBody bytes ends the exchange as a bad reply.
-HttpReply HttpGet(const std::string& url, size_t maxBody);
-HttpReply HttpPostForm(const std::string& url, const std::string& form, size_t maxBody);
+// A body longer than maxBody bytes ends the exchange as a bad reply; nothing is waited for past deadline.
+HttpReply HttpGet(const std::string& url, size_t maxBody, CallClock::time_point deadline);
+HttpReply HttpPostForm(const std::string& url, const std::string& form, size_t maxBody,
+                       CallClock::time_point deadline);
 
 // With a server such as "http://127.0.0.1:52001", keeps only the path of url and puts it behind the
 // server; without one (null or empty) the url stays as it is.
@@ -50,17 +55,26 @@ public:
     // A fresh table also drops entries not yet sent: they belonged to the table they were added to.
     bool Download(std::string_view url);
     bool AddEntry(std::string_view name, int32_t points);
-    bool Upload(std::string_view tableUrl, std::string_view entriesUrl, std::string_view key);
+    // The service needs only the entries address; the table's is not asked for again.
+    bool Upload(std::string_view entriesUrl, std::string_view key);
 
     const Top10Table& Table() const { return table_; }
     const std::string& UploadReason() const { return reason_; }
-    size_t PendingCount() const { return pending_.size(); }
 
 private:
+    // An entry and the nonce it keeps across every try to send it.
+    struct Pending {
+        TableRow row;
+        std::string nonce;
+    };
     bool Fail(std::string reason);
 
     Top10Table table_;
-    std::vector<TableRow> pending_;
+    std::vector<Pending> pending_;
+    // The last entry whose sending ended without an answer: the service may have stored it. The game's
+    // retry (a fresh download, the same flight's points again) sends it under the same nonce, so the
+    // service knows it and the score is not kept twice.
+    std::optional<Pending> unanswered_;
     std::string reason_;
     // Service clock minus ours, learnt from the last download: a player's wrong clock must not make the
     // service refuse the entry's time stamp.

@@ -43,8 +43,9 @@ bool ServiceProcess::Start(std::vector<std::string> extraArguments) {
     if (!std::filesystem::exists(KeyFile())) std::ofstream(KeyFile()) << kTop10SigningKey << "\n";
     std::filesystem::permissions(KeyFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
+    // Every client of a test comes from loopback: the per-address cap is lifted unless a test sets it.
     std::vector<std::string> args = {TOP10D_PATH, "--listen", "127.0.0.1:0", "--db", Database(),
-                                     "--key-file", KeyFile().string()};
+                                     "--key-file", KeyFile().string(), "--max-connections-per-address", "1000"};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     int out[2];
     if (pipe(out) != 0) return false;
@@ -145,6 +146,22 @@ std::vector<StoredRow> ReadStoredRows(const std::string& database) {
     }
     sqlite3_close(db);
     return rows;
+}
+
+bool ExecuteSql(const std::string& database, const std::string& sql) {
+    if (IsPostgres(database)) {
+        PGconn* conn = PQconnectdb(database.c_str());
+        PGresult* result = PQexec(conn, sql.c_str());
+        bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+        PQfinish(conn);
+        return ok;
+    }
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 std::string IntegrityCheck(const std::string& database) {

@@ -56,6 +56,8 @@ struct StoredRow {
     bool operator==(const StoredRow&) const = default;
 };
 std::vector<StoredRow> ReadStoredRows(const std::string& database);
+// Runs SQL (several statements) on the database; false when it fails.
+bool ExecuteSql(const std::string& database, const std::string& sql);
 // "ok" for a sound database.
 std::string IntegrityCheck(const std::string& database);
 

@@ -106,16 +106,16 @@ TEST_F(PostgreSQLInstances, KeepEveryAcknowledgedEntryThroughACrashOfTheDatabase
     }
 }
 
-TEST_F(PostgreSQLInstances, ShareOneTableUnderLoadAndRefuseReplaysOnTheOther) {
+TEST_F(PostgreSQLInstances, ShareOneTableUnderLoadAndKnowRepeatsOnTheOther) {
     StartBoth({"--rate-limit", "0"});
     if (IsSkipped() || HasFatalFailure()) return;
     constexpr int kClients = 100, kEach = 20;
-    std::atomic<int> accepted{0}, replaysRefused{0}, replaysSent{0};
+    std::atomic<int> accepted{0}, repeatsAnswered{0}, repeatsSent{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             // Half the clients reach one instance, half the other; every fifth entry is sent again to the
-            // instance the client does not use.
+            // instance the client does not use, which answers that it is stored.
             httplib::Client mine("127.0.0.1", services[c % 2]->Port());
             httplib::Client other("127.0.0.1", services[(c + 1) % 2]->Port());
             mine.set_read_timeout(30);
@@ -125,15 +125,15 @@ TEST_F(PostgreSQLInstances, ShareOneTableUnderLoadAndRefuseReplaysOnTheOther) {
                 const std::string body = SignedBody("p" + std::to_string(c) + "-" + std::to_string(n), points);
                 if (Post(mine, body) == 201) ++accepted;
                 if (n % 5 == 0) {
-                    ++replaysSent;
-                    if (Post(other, body) == 409) ++replaysRefused;
+                    ++repeatsSent;
+                    if (Post(other, body) == 200) ++repeatsAnswered;
                 }
             }
         });
     }
     for (auto& t : clients) t.join();
     EXPECT_EQ(accepted, kClients * kEach);
-    EXPECT_EQ(replaysRefused, replaysSent);
+    EXPECT_EQ(repeatsAnswered, repeatsSent);
 
     // Both serve the same table; an instance rebuilds it within a second of the other's last entry.
     std::string expected;
@@ -167,7 +167,7 @@ TEST_F(PostgreSQLInstances, KeepOneOfTwoCopiesOfAnEntrySentToBothAtOnce) {
     constexpr int kEntries = 20;
     std::vector<std::string> bodies;
     for (int i = 0; i < kEntries; ++i) bodies.push_back(SignedBody("R" + std::to_string(i), i));
-    std::atomic<int> ready{0}, accepted{0}, replays{0};
+    std::atomic<int> ready{0}, accepted{0}, repeats{0};
     std::vector<std::thread> senders;
     for (int i = 0; i < 2 * kEntries; ++i) {
         senders.emplace_back([&, i] {
@@ -179,12 +179,12 @@ TEST_F(PostgreSQLInstances, KeepOneOfTwoCopiesOfAnEntrySentToBothAtOnce) {
             while (ready < 2 * kEntries) std::this_thread::yield();
             int status = Post(mine, bodies[size_t(i / 2)]);
             if (status == 201) ++accepted;
-            if (status == 409) ++replays;
+            if (status == 200) ++repeats;
         });
     }
     for (auto& t : senders) t.join();
     EXPECT_EQ(accepted, kEntries);
-    EXPECT_EQ(replays, kEntries);
+    EXPECT_EQ(repeats, kEntries);
     EXPECT_EQ(top10test::ReadStoredRows(services[0]->Database()).size(), size_t(kEntries));
 }
 

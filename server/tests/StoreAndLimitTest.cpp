@@ -1,13 +1,15 @@
 // The storage and the rate limit without HTTP, on each backend.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "server/AddressKey.h"
 #include "server/EntryStore.h"
 #include "server/HouseTable.h"
 #include "server/PostgresEntryStore.h"
-#include "server/tests/PostgresServer.h"
 #include "server/RateLimiter.h"
+#include "server/tests/PostgresServer.h"
 #include "server/tests/ServiceProcess.h"
 
 namespace {
@@ -46,9 +48,13 @@ TEST_P(EntryStore, KeepsEveryEntryAndReadsTheBestWithTiesToTheEarlier) {
     // Same name and points twice: two entries, never an overwrite.
     auto outcomes = store->AddEntries({Entry("A", 5, "n1"), Entry("B", 9, "n2"), Entry("A", 5, "n3")});
     EXPECT_EQ(outcomes, (std::vector<AddOutcome>{AddOutcome::Added, AddOutcome::Added, AddOutcome::Added}));
-    // A nonce seen before, and one that comes twice in the same batch, keep only the first.
-    outcomes = store->AddEntries({Entry("C", 9, "n4"), Entry("D", 5, "n2"), Entry("E", 1, "n4")});
-    EXPECT_EQ(outcomes, (std::vector<AddOutcome>{AddOutcome::Added, AddOutcome::Replay, AddOutcome::Replay}));
+    // A nonce seen before, and one that comes twice in the same batch, keep only the first: the same entry
+    // again is a repeat, another entry under its nonce a replay.
+    outcomes = store->AddEntries(
+        {Entry("C", 9, "n4"), Entry("D", 5, "n2"), Entry("C", 9, "n4"), Entry("E", 1, "n4"), Entry("B", 9, "n2"),
+         Entry("B", 8, "n2")});
+    EXPECT_EQ(outcomes, (std::vector<AddOutcome>{AddOutcome::Added, AddOutcome::Replay, AddOutcome::Repeat,
+                                                 AddOutcome::Replay, AddOutcome::Repeat, AddOutcome::Replay}));
     EXPECT_EQ(store->CountEntries(), 4);
     auto best = store->BestEntries(3);
     ASSERT_TRUE(best);
@@ -58,10 +64,6 @@ TEST_P(EntryStore, KeepsEveryEntryAndReadsTheBestWithTiesToTheEarlier) {
     EXPECT_EQ((*best)[2].nameUtf8, "A");
     EXPECT_LT((*best)[0].id, (*best)[1].id);
     EXPECT_EQ((*best)[0].receivedAt, 1000);
-
-    // Old nonces are forgotten; fresh ones are kept.
-    store->ForgetNoncesBefore(1001);
-    EXPECT_EQ(store->AddEntries({Entry("F", 1, "n1")}), std::vector<AddOutcome>{AddOutcome::Added});
     EXPECT_TRUE(store->Healthy());
 }
 
@@ -87,6 +89,34 @@ TEST_P(EntryStore, StaysReadableWhenOpenedAgain) {
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(again->CountEntries(), 1);
     EXPECT_EQ(again->AddEntries({Entry("B", 5, "n1")}), std::vector<AddOutcome>{AddOutcome::Replay});
+    EXPECT_EQ(again->AddEntries({Entry("A", 5, "n1")}), std::vector<AddOutcome>{AddOutcome::Repeat});
+    EXPECT_EQ(again->CountEntries(), 1);
+}
+
+// A database from before entries kept their nonce: it opens, its entries stay, a nonce it knew comes back
+// as a replay, and new entries are told apart as usual.
+TEST_P(EntryStore, DatabaseWithoutEntryNoncesIsTakenOver) {
+    store.reset();
+    const bool sqlite = GetParam() == Backend::SQLite;
+    std::filesystem::remove(location);
+    const std::string id = sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    const std::string old =
+        "DROP TABLE IF EXISTS entries; DROP TABLE IF EXISTS nonces; DROP TABLE IF EXISTS submission_counts;"
+        "CREATE TABLE entries (id " + id + ", name text NOT NULL, points integer NOT NULL, "
+        "received_at bigint NOT NULL, address text NOT NULL DEFAULT '');"
+        "CREATE TABLE nonces (nonce text PRIMARY KEY, seen_at bigint NOT NULL);"
+        "INSERT INTO entries (name, points, received_at) VALUES ('Alt', 7, 900);"
+        "INSERT INTO nonces (nonce, seen_at) VALUES ('old1', 900);" +
+        (sqlite ? "" : "CREATE UNLOGGED TABLE submission_counts (address text PRIMARY KEY, recent bigint[] NOT NULL, "
+                       "allowed boolean NOT NULL);");
+    ASSERT_TRUE(top10test::ExecuteSql(location, old));
+    std::string error;
+    store = top10::OpenEntryStore(location, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->AddEntries({Entry("Alt", 7, "old1"), Entry("Neu", 8, "new1")}),
+              (std::vector<AddOutcome>{AddOutcome::Replay, AddOutcome::Added}));
+    EXPECT_EQ(store->AddEntries({Entry("Neu", 8, "new1")}), std::vector<AddOutcome>{AddOutcome::Repeat});
+    EXPECT_EQ(top10test::ReadStoredRows(location), (std::vector<top10test::StoredRow>{{"Alt", 7}, {"Neu", 8}}));
 }
 
 // An empty store gets ten house rows a beginner can beat, once; a store with an entry gets none.
@@ -198,6 +228,36 @@ TEST_P(RateLimit, AllowsTenPerMinuteAndAddress) {
     // Quiet for a minute: a full allowance again.
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(allow("a", 200)) << i;
     EXPECT_FALSE(allow("a", 200));
+}
+
+// An address quiet for a minute is forgotten; the table never holds more than its bound, and while it is
+// full of active addresses a new one is refused, not let through uncounted.
+TEST(RateLimiter, MemoryIsBounded) {
+    top10::LocalRateLimiter limiter(10, 1000);
+    const auto start = top10::LocalRateLimiter::Clock::now();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(limiter.Allow("a" + std::to_string(i), start));
+    EXPECT_EQ(limiter.CountedAddresses(), 1000u);
+    EXPECT_FALSE(limiter.Allow("late", start + std::chrono::seconds(30)));
+    EXPECT_TRUE(limiter.Allow("a1", start + std::chrono::seconds(30)));
+    // A minute on, the quiet ones are gone and newcomers get in.
+    EXPECT_TRUE(limiter.Allow("late", start + std::chrono::seconds(61)));
+    EXPECT_EQ(limiter.CountedAddresses(), 2u);  // a1 and late
+    for (int i = 0; i < 5000; ++i) limiter.Allow("b" + std::to_string(i), start + std::chrono::seconds(200 + i / 100));
+    EXPECT_LE(limiter.CountedAddresses(), 1000u);
+}
+
+TEST(AddressKey, CountsAnIPv6AddressByItsSlash64) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.5", "203.0.113.5"},
+        {"2001:db8:1:2:aa:bb:cc:dd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:DB8:1:2:ffff::", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::ffff:198.51.100.7", "198.51.100.7"},
+        {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (auto& [address, key] : cases) EXPECT_EQ(top10::AddressKey(address), key) << address;
 }
 
 TEST(RateLimiter, ZeroTurnsTheLimitOff) {

@@ -7,13 +7,21 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <set>
 #include <thread>
 
-#include "server/tests/PostgresServer.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/top10/ServiceDefaults.h"
-#include "server/tests/ServiceProcess.h"
 #include "common/top10/Top10Wire.h"
+#include "server/tests/PostgresServer.h"
+#include "server/tests/ServiceProcess.h"
 
 namespace {
 
@@ -31,6 +39,50 @@ std::string Repeat(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
     return out;
+}
+
+size_t Count(const std::string& text, std::string_view piece) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++count;
+    return count;
+}
+
+// A plain TCP connection to the service from a chosen loopback address; -1 when it cannot connect.
+int Connect(int port, const char* from = "127.0.0.1") {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    remote.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the service ended the connection within the time: end of stream or reset, not just no answer.
+bool ClosedWithin(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, milliseconds) > 0) {
+        char buffer[512];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+    }
+    return false;
+}
+
+// Sends a request on a plain connection and reads the status code of the answer; 0 for none.
+int StatusOn(int fd, const std::string& request) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return 0;
+    pollfd p{fd, POLLIN, 0};
+    char buffer[1024];
+    if (poll(&p, 1, 10000) <= 0) return 0;
+    ssize_t n = recv(fd, buffer, sizeof buffer - 1, 0);
+    if (n < 12) return 0;
+    return std::atoi(buffer + 9);
 }
 
 struct Answer {
@@ -205,7 +257,6 @@ TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
         {"other key", SignedBody("Tolm", 40, now, "not-the-game-key-0123456789"), 403, "Signatur ung\xC3\xBCltig"},
         {"timestamp too old", SignedBody("Tolm", 40, now - 11 * 60), 403, "Zeitstempel ung\xC3\xBCltig"},
         {"timestamp ahead", SignedBody("Tolm", 40, now + 11 * 60), 403, "Zeitstempel ung\xC3\xBCltig"},
-        {"name empty", SignedBody("", 40), 422, "Name fehlt"},
         {"name of 21", SignedBody("ABCDEFGHIJKLMNOPQRSTU", 40), 422, "Name zu lang"},
         {"name of 21 umlauts", SignedBody(Repeat("\xC3\xA4", 21), 40), 422, "Name zu lang"},
         {"name outside Windows-1252", SignedBody("Tolm\xE6\x97\xA5", 40), 422, "Name ung\xC3\xBCltig"},
@@ -231,20 +282,86 @@ TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
     EXPECT_TRUE(top10test::ReadStoredRows(service->Database()).empty());
 }
 
-TEST_P(Top10Service, ReplayedEntryIsRefusedAndKeptOnce) {
+// The game sends an entry again when the answer to it was lost: the repeat is told it is stored, and the
+// score takes one row. Another entry under a nonce already used is a replay.
+TEST_P(Top10Service, RepeatedEntryIsAnsweredAsStoredAndKeptOnce) {
     StartService();
-    const std::string body = SignedBody("Tolm", 40);
-    EXPECT_EQ(Post(*client, body).status, 201);
-    Answer again = Post(*client, body);
-    EXPECT_EQ(again.status, 409);
-    EXPECT_EQ(again.body, "Eintrag bereits gesendet\n");
+    const std::string nonce = top10::MakeNonce();
+    const int64_t now = std::time(nullptr);
+    auto signedWith = [&](const std::string& name, int64_t points, int64_t timestamp) {
+        return top10::EncodeEntryForm(top10::SignEntry(kTop10SigningKey, name, points, timestamp, nonce));
+    };
+    EXPECT_EQ(Post(*client, signedWith("Tolm", 40, now)).status, 201);
+    Answer again = Post(*client, signedWith("Tolm", 40, now));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body, "OK\n");
+    // A retry signs again with a later time; it is the same entry.
+    EXPECT_EQ(Post(*client, signedWith("Tolm", 40, now + 5)).status, 200);
+    Answer other = Post(*client, signedWith("Tolm", 41, now));
+    EXPECT_EQ(other.status, 409);
+    EXPECT_EQ(other.body, "Eintrag bereits gesendet\n");
+    EXPECT_EQ(Post(*client, signedWith("Nicht Tolm", 40, now)).status, 409);
 
     // The nonces outlive a restart.
     service->Terminate();
     ASSERT_TRUE(service->Start({"--rate-limit", "0"}));
     httplib::Client fresh("127.0.0.1", service->Port());
-    EXPECT_EQ(Post(fresh, body).status, 409);
+    EXPECT_EQ(Post(fresh, signedWith("Tolm", 40, now)).status, 200);
+    EXPECT_EQ(Post(fresh, signedWith("Tolm", 39, now)).status, 409);
     EXPECT_EQ(TableText(fresh), "40\tTolm\n");
+    service->Terminate();
+    EXPECT_EQ(top10test::ReadStoredRows(service->Database()), (std::vector<StoredRow>{{"Tolm", 40}}));
+}
+
+// Characters that show nothing cannot hide a masked word; the empty name and the box's default "Name"
+// are entered as the game sends them, and the page shows an empty name as "(ohne Namen)".
+TEST_P(Top10Service, InvisibleCharactersAreRemovedBeforeTheMaskAndEmptyNamesAreEntered) {
+    StartService();
+    const std::pair<std::string, int> sent[] = {
+        {"Ar\xC2\xADsch", 90},                    // soft hyphen
+        {"S\xE2\x80\x8B" "au", 80},              // zero-width space
+        {"\xE2\x80\x8Fkuh\xE2\x80\xAE", 70},  // direction marks
+        {"\xEF\xBB\xBFMax\xE2\x81\xA0", 60},  // byte order mark, word joiner
+        {"", 50},
+        {"Name", 40},
+        {"\xE2\x80\x8D", 30},  // nothing but a zero-width joiner: the empty name
+    };
+    for (auto& [name, points] : sent) EXPECT_EQ(Post(*client, SignedBody(name, points)).status, 201) << points;
+    EXPECT_EQ(TableText(*client), "90\t*****\n80\t***\n70\t***\n60\tMax\n50\t\n40\tName\n30\t\n");
+
+    // Stored before this rule, such a name is still shown cleaned and masked.
+    service->Terminate();
+    ASSERT_TRUE(top10test::ExecuteSql(service->Database(),
+                                      "INSERT INTO entries (name, points, received_at) VALUES "
+                                      "('Schw\xC2\xAD" "ein', 95, 1), ('\xE2\x80\x8B', 20, 1)"));
+    ASSERT_TRUE(service->Start({"--rate-limit", "0"}));
+    httplib::Client fresh("127.0.0.1", service->Port());
+    EXPECT_EQ(TableText(fresh).substr(0, 11), "95\t*******\n");
+    auto page = fresh.Get(std::string(top10::kPagePath));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("Schw"), std::string::npos);
+    EXPECT_EQ(page->body.find("\xC2\xAD"), std::string::npos);
+    EXPECT_EQ(Count(page->body, "\xE2\x80"), Count(page->body, "\xE2\x80\x93")) << "only the title's dashes";
+    EXPECT_EQ(Count(page->body, ">(ohne Namen)</td>"), 3u);
+    EXPECT_NE(page->body.find(">Name</td>"), std::string::npos);
+}
+
+// A compressed body is refused on its head alone, before the body is read: nothing is expanded.
+TEST_P(Top10Service, CompressedOrOversizedBodiesAreRefusedUnread) {
+    StartService();
+    const std::string body = SignedBody("Tolm", 40);
+    for (const char* encoding : {"br", "gzip", "deflate", "zstd", "GZIP, br"}) {
+        Answer answer = Post(*client, body, {{"Content-Encoding", encoding}});
+        EXPECT_EQ(answer.status, 415) << encoding;
+        EXPECT_EQ(answer.body, "Komprimierte Anfragen werden nicht angenommen\n") << encoding;
+    }
+    EXPECT_EQ(Post(*client, body, {{"Content-Encoding", "identity"}}).status, 201);
+    // A length over the cap is refused on its head too.
+    httplib::Client raw("127.0.0.1", service->Port());
+    auto big = raw.Post(std::string(top10::kEntriesPath), std::string(100000, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_EQ(TableText(*client), "40\tTolm\n");
 }
 
 TEST_P(Top10Service, NameOfTwentyUmlautsIsAccepted) {
@@ -338,6 +455,79 @@ TEST(Top10ServiceStart, RefusesABusyPortAndAMissingKey) {
               " --key-file " + (dir.Path() / "missing.key").string() + " 2>/dev/null";
     status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
+
+// The key signs entries: a key file every user can read stops the start, with the reason. The database
+// and its log are the service's alone, also when an older version left them readable to all.
+TEST(Top10ServiceStart, RefusesAKeyOthersCanReadAndKeepsTheDatabasePrivate) {
+    TempDir dir;
+    ServiceProcess service(dir.Path());
+    ASSERT_TRUE(service.Start());
+    service.Terminate();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st{};
+        if (stat((service.Database() + suffix).c_str(), &st) != 0) continue;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+    chmod(service.Database().c_str(), 0644);
+    chmod(service.KeyFile().c_str(), 0644);
+    const std::string command = std::string(TOP10D_PATH) + " --listen 127.0.0.1:0 --db " + service.Database() +
+                                " --key-file " + service.KeyFile().string() + " 2>" +
+                                (dir.Path() / "refused.log").string();
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream logFile(dir.Path() / "refused.log");
+    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("can be read or changed by every user"), std::string::npos) << log;
+    EXPECT_NE(log.find("chmod 600"), std::string::npos) << log;
+
+    chmod(service.KeyFile().c_str(), 0640);  // a group may share it
+    ASSERT_TRUE(service.Start());
+    service.Terminate();
+    struct stat st{};
+    ASSERT_EQ(stat(service.Database().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A connection that sends its request a line at a time loses it at the deadline, however busy it keeps it.
+TEST(Top10ServiceConnections, SlowClientsMeetTheDeadline) {
+    TempDir dir;
+    ServiceProcess service(dir.Path());
+    ASSERT_TRUE(service.Start({"--request-deadline", "2"}));
+
+    int slow = Connect(service.Port());
+    ASSERT_GE(slow, 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::string line = "GET /healthz HTTP/1.1\r\n";
+    bool cut = false;
+    for (int i = 0; i < 40 && !cut; ++i) {
+        cut = send(slow, line.data(), line.size(), MSG_NOSIGNAL) < 0 || ClosedWithin(slow, 250);
+        line = "X-Slow-" + std::to_string(i) + ": 1\r\n";
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(cut) << "a request sent a line every 250 ms was still open after 10 s";
+    EXPECT_GE(seconds, 1.5);
+    close(slow);
+}
+
+// One address holds no more than its share of connections, while others still get in.
+TEST(Top10ServiceConnections, OneAddressHoldsNoMoreThanItsCap) {
+    TempDir dir;
+    ServiceProcess service(dir.Path());
+    ASSERT_TRUE(service.Start({"--max-connections-per-address", "3"}));
+    // Three from 127.0.0.1 are held, the fourth is closed at once; 127.0.0.2 is served.
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) held.push_back(Connect(service.Port()));
+    for (int fd : held) ASSERT_GE(fd, 0);
+    EXPECT_EQ(StatusOn(held[0], "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
+    int fourth = Connect(service.Port());
+    EXPECT_TRUE(fourth < 0 || ClosedWithin(fourth, 3000)) << service.Log();
+    if (fourth >= 0) close(fourth);
+    int other = Connect(service.Port(), "127.0.0.2");
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(StatusOn(other, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
+    close(other);
+    for (int fd : held) close(fd);
 }
 
 TEST(Top10ServiceStart, ReportsADatabaseItCannotReachWithoutItsPassword) {

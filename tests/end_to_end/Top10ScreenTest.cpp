@@ -113,7 +113,7 @@ bool Submit(const std::string& server, const Entry& entry) {
     const std::string table = server + std::string(top10::kTablePath), entries = server + std::string(top10::kEntriesPath);
     top10::Top10Client client;
     return client.Download(table) && client.AddEntry(entry.name, entry.points) &&
-           client.Upload(table, entries, kTop10SigningKey);
+           client.Upload(entries, kTop10SigningKey);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ TEST(Utf8ToWin1252, TakesWhatWindows1252CanShowAndNothingElse) {
     for (const Case& c : cases) EXPECT_EQ(top10::Utf8ToWin1252(c.utf8), c.win1252) << c.utf8;
 }
 
-TEST(CheckName, AcceptsOneToTwentyCharactersWithoutControlCharacters) {
-    EXPECT_EQ(top10::CheckName(""), top10::NameProblem::Empty);
+// The empty name is a name: the game enters it like any other.
+TEST(CheckName, AcceptsUpToTwentyCharactersWithoutControlCharacters) {
+    EXPECT_EQ(top10::CheckName(""), top10::NameProblem::None);
     EXPECT_EQ(top10::CheckName("x"), top10::NameProblem::None);
     EXPECT_EQ(top10::CheckName(std::string(20, '\xE4')), top10::NameProblem::None);
     EXPECT_EQ(top10::CheckName(std::string(21, 'a')), top10::NameProblem::TooLong);
@@ -42,6 +43,7 @@ TEST(ParseTable, ReadsTheServiceFormatAndRejectsAnythingElse) {
     EXPECT_EQ(top10::ParseTable("90\tDirk\n70\tM\xC3\xBCller\n70\tBert\n-3\tZed\n"),
               (std::vector<TableRow>{{"Dirk", 90}, {"M\xFCller", 70}, {"Bert", 70}, {"Zed", -3}}));
     EXPECT_EQ(top10::ParseTable("5\tA\r\n4\tB"), (std::vector<TableRow>{{"A", 5}, {"B", 4}}));
+    EXPECT_EQ(top10::ParseTable("5\t\n4\tName\n"), (std::vector<TableRow>{{"", 5}, {"Name", 4}}));
     std::string eleven;
     for (int i = 0; i < 11; ++i) eleven += "1\tX\n";
     const std::string bad[] = {
@@ -51,7 +53,6 @@ TEST(ParseTable, ReadsTheServiceFormatAndRejectsAnythingElse) {
         "9x\tDirk\n",
         "3000000000\tDirk\n",
         "5\tA\n\n4\tB\n",
-        "5\t\n",
         "5\tA\tB\n",
         "5\tABCDEFGHIJKLMNOPQRSTU\n",
         "5\t\xFF\xFE\n",

@@ -189,6 +189,21 @@ TEST_F(ITop10Library, TenthPlaceMustBeBeatenAndTiesGoBelow) {
     EXPECT_EQ(lib.GetPoints(9), 20);
 }
 
+// The game enters whatever the name box returns: its default "Name" and the empty text too; a name with a
+// soft hyphen comes back masked all the same.
+TEST_F(ITop10Library, EmptyAndDefaultNamesAreEnteredAndHiddenWordsMasked) {
+    StartService();
+    Submit("", 30);
+    Submit("Name", 20);
+    Submit("Ar\xADsch", 10);
+    ASSERT_NE(lib.Download(), 0);
+    EXPECT_STREQ(lib.GetName(0), "");
+    EXPECT_EQ(lib.GetPoints(0), 30);
+    EXPECT_STREQ(lib.GetName(1), "Name");
+    EXPECT_STREQ(lib.GetName(2), "*****");
+    EXPECT_EQ(lib.GetPoints(2), 10);
+}
+
 TEST_F(ITop10Library, RefusedUploadsGiveTheServicesReason) {
     StartService({"--rate-limit", "3"});
     struct Case {
@@ -198,7 +213,7 @@ TEST_F(ITop10Library, RefusedUploadsGiveTheServicesReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"", 5, kTop10SigningKey, "Name fehlt"},
+        {"To\x01lm", 5, kTop10SigningKey, "Name ung\xFCltig"},
         {"Tolm", 5, "Sk3D-0000000000000000-Tolm5", "Signatur ung\xFCltig"},
         {"Tolm", 100001, kTop10SigningKey, "Punktzahl ung\xFCltig"},
         {"Tolm", 5, kTop10SigningKey, "Zu viele Einsendungen"},  // the fourth in a minute
@@ -233,21 +248,109 @@ TEST_F(ITop10Library, ServiceThatIsDownFailsAtOnceAndEmptiesTheTable) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 }
 
+// The game waits for each call: a service that takes its connections and never answers costs at most
+// 4.5 s a call, so the download and upload after the name box stay under 10 s together.
 TEST_F(ITop10Library, ServiceThatNeverAnswersIsGivenUpWithinTheLimit) {
     CannedServer silent("", false);
     PointAt(silent.Url());
     auto start = Clock::now();
     EXPECT_EQ(lib.Download(), 0);
-    auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(7500));
-    EXPECT_LT(took, std::chrono::milliseconds(9500));
+    auto download = Clock::now() - start;
+    EXPECT_GE(download, std::chrono::milliseconds(4000));
+    EXPECT_LT(download, std::chrono::milliseconds(5000));
     EXPECT_TRUE(lib.TableIsEmpty());
 
+    // Two entries waiting: the limit holds for the call, not for each of them.
     EXPECT_EQ(lib.AddEntry("Tolm", 40), 1);
+    EXPECT_EQ(lib.AddEntry("Lena", 30), 1);
     start = Clock::now();
     EXPECT_EQ(lib.Upload(), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(9500));
+    auto upload = Clock::now() - start;
+    EXPECT_LT(upload, std::chrono::milliseconds(5000));
+    EXPECT_LT(download + upload, std::chrono::seconds(10));
     EXPECT_EQ(lib.Reason(), "Zeit\xFC" "berschreitung");
+}
+
+// Passes requests on to the service but drops its answers: the entry is stored, the game never hears so.
+class AnswerDroppingProxy {
+public:
+    explicit AnswerDroppingProxy(int servicePort) : servicePort_(servicePort) {
+        sock_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(sock_, 16);
+        socklen_t size = sizeof addr;
+        getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &size);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~AnswerDroppingProxy() {
+        stop_ = true;
+        thread_.join();
+        close(sock_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int Dropped() const { return dropped_; }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd p{sock_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int conn = accept(sock_, nullptr, nullptr);
+            if (conn < 0) continue;
+            std::string request;
+            char buffer[8192];
+            pollfd c{conn, POLLIN, 0};
+            ssize_t n;
+            while (poll(&c, 1, 200) > 0 && (n = read(conn, buffer, sizeof buffer)) > 0) request.append(buffer, size_t(n));
+            int upstream = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(uint16_t(servicePort_));
+            if (connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                send(upstream, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+                pollfd u{upstream, POLLIN, 0};
+                if (poll(&u, 1, 5000) > 0 && read(upstream, buffer, sizeof buffer) > 0) ++dropped_;
+            }
+            close(upstream);
+            close(conn);
+        }
+    }
+
+    int servicePort_;
+    int sock_ = -1;
+    int port_ = 0;
+    std::atomic<int> dropped_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The answer to a stored entry is lost; the game asks the player, who tries again: a fresh download, the
+// same flight's points, the name typed again. The score takes one row, and the retry is told it is in.
+TEST_F(ITop10Library, RetryAfterALostAnswerKeepsTheScoreOnce) {
+    StartService();
+    Submit("Vorher", 10);
+    AnswerDroppingProxy proxy(service.Port());
+    ASSERT_NE(lib.Download(), 0);
+    ASSERT_EQ(lib.AddEntry("Tolm", 40), 1);
+    PointAt(proxy.Url());
+    EXPECT_EQ(lib.Upload(), 0);
+    EXPECT_EQ(proxy.Dropped(), 1);
+
+    PointAt(service.BaseUrl());
+    ASSERT_NE(lib.Download(), 0);
+    EXPECT_EQ(lib.GetPoints(0), 40);  // stored, though the game was not told
+    ASSERT_EQ(lib.AddEntry("Tolm", 40), 1);
+    EXPECT_EQ(lib.Upload(), 1) << lib.Reason();
+    // A later flight with other points is an entry of its own.
+    Submit("Tolm", 50);
+    service.Terminate();
+    EXPECT_EQ(top10test::ReadStoredRows(service.Database()),
+              (std::vector<top10test::StoredRow>{{"Vorher", 10}, {"Tolm", 40}, {"Tolm", 50}}));
 }
 
 TEST_F(ITop10Library, GarbageFromTheServiceIsAFailureNotACrash) {
