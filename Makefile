@@ -19,7 +19,7 @@ play: deps
 
 check: deps
 	$(MAKE) all
-	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: deps
 	$(MAKE) all

@@ -43,9 +43,10 @@ else
   log="$data_dir/top10d.log"
   # Keep the log from growing without end.
   if [ -f "$log" ] && [ "$(stat -c %s "$log")" -gt 1048576 ]; then mv -f "$log" "$log.old"; fi
+  # TOP10D_OPTIONS: further options for the service (word-split), e.g. --accept-unverified.
+  # shellcheck disable=SC2086
   "$top10d" --listen "$host:$port" --db "$data_dir/top10.db" --key-file "$data_dir/top10.key" --init-key \
-    --house-table \
-    >/dev/null 2>>"$log" &
+    --house-table ${TOP10D_OPTIONS:-} >/dev/null 2>>"$log" &
   service_pid=$!
   for _ in $(seq 50); do
     service_answers && break

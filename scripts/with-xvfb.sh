@@ -6,7 +6,8 @@ for n in $(seq 90 120); do
   [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
   Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 50); do DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  # A busy machine can take a while to start it.
+  for _ in $(seq 300); do DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   if DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
     trap 'kill $xvfb 2>/dev/null || true' EXIT
     DISPLAY=:$n "$@"

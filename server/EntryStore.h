@@ -12,12 +12,16 @@
 
 namespace top10 {
 
+// An entry taken without a flight to fly again (the operator's --accept-unverified).
+inline constexpr int32_t kUnverified = -1;
+
 struct NewEntry {
     std::string nameUtf8;  // already checked and masked
     int32_t points = 0;
     int64_t receivedAt = 0;  // seconds since the Unix epoch
     std::string nonce;
     std::string address;  // the sender, for the operator
+    int32_t flightSeconds = kUnverified;  // the length of the flight the service flew again
 };
 
 struct StoredEntry {
@@ -25,6 +29,8 @@ struct StoredEntry {
     std::string nameUtf8;
     int32_t points = 0;
     int64_t receivedAt = 0;
+    int32_t flightSeconds = kUnverified;
+    bool Verified() const { return flightSeconds >= 0; }
 };
 
 // Whether an entry is the one stored before under its nonce: everything the player signed that is stored.

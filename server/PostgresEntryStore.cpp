@@ -20,7 +20,8 @@ CREATE TABLE IF NOT EXISTS entries (
     name        text    NOT NULL,
     points      integer NOT NULL,
     received_at bigint  NOT NULL,
-    address     text    NOT NULL DEFAULT ''
+    address     text    NOT NULL DEFAULT '',
+    flight_seconds integer NOT NULL DEFAULT -1
 );
 CREATE INDEX IF NOT EXISTS entries_best ON entries (points DESC, id ASC);
 -- Entries stored before they kept their nonce have none; a nonce of theirs that comes back is a replay.
@@ -50,8 +51,8 @@ SELECT DISTINCT ON (nonce) nonce, name, points FROM entries WHERE nonce = ANY($1
 // of the entries it kept.
 constexpr const char* kAddBatch = R"sql(
 WITH batch AS (
-    SELECT * FROM unnest($1::text[], $2::integer[], $3::bigint[], $4::text[], $5::text[])
-        WITH ORDINALITY AS b(name, points, received_at, nonce, address, position)
+    SELECT * FROM unnest($1::text[], $2::integer[], $3::bigint[], $4::text[], $5::text[], $6::integer[])
+        WITH ORDINALITY AS b(name, points, received_at, nonce, address, flight_seconds, position)
 ), fresh AS (
     INSERT INTO nonces (nonce, seen_at)
     SELECT nonce, received_at FROM batch ORDER BY nonce
@@ -60,8 +61,8 @@ WITH batch AS (
 ), firsts AS (
     SELECT DISTINCT ON (nonce) * FROM batch WHERE nonce IN (SELECT nonce FROM fresh) ORDER BY nonce, position
 ), added AS (
-    INSERT INTO entries (name, points, received_at, address, nonce)
-    SELECT name, points, received_at, address, nonce FROM firsts ORDER BY position
+    INSERT INTO entries (name, points, received_at, address, nonce, flight_seconds)
+    SELECT name, points, received_at, address, nonce, flight_seconds FROM firsts ORDER BY position
 )
 SELECT position FROM firsts
 )sql";
@@ -277,6 +278,16 @@ std::unique_ptr<PostgresEntryStore> PostgresEntryStore::Open(const std::string& 
             return nullptr;
         }
     }
+    // A table from before flights were flown again gets the column; its entries stay unverified.
+    Result column = Exec(conn.get(),
+                         "SELECT count(*) FROM information_schema.columns WHERE table_name = 'entries' AND "
+                         "column_name = 'flight_seconds' AND table_schema = current_schema()");
+    bool hasColumn = Ok(column) && PQntuples(column.get()) == 1 && std::string(PQgetvalue(column.get(), 0, 0)) != "0";
+    if (!hasColumn &&
+        !Ok(Exec(conn.get(), "ALTER TABLE entries ADD COLUMN IF NOT EXISTS flight_seconds integer NOT NULL DEFAULT -1"))) {
+        error = "cannot add the flight column in PostgreSQL: " + Message(conn.get());
+        return nullptr;
+    }
     return std::unique_ptr<PostgresEntryStore>(new PostgresEntryStore(std::move(pool)));
 }
 
@@ -287,7 +298,7 @@ std::vector<AddOutcome> PostgresEntryStore::AddEntries(const std::vector<NewEntr
     if (!conn) return outcomes;
 
     std::vector<const std::string*> names, nonces, addresses;
-    std::vector<int32_t> points;
+    std::vector<int32_t> points, seconds;
     std::vector<int64_t> times;
     for (const NewEntry& e : entries) {
         names.push_back(&e.nameUtf8);
@@ -295,10 +306,11 @@ std::vector<AddOutcome> PostgresEntryStore::AddEntries(const std::vector<NewEntr
         addresses.push_back(&e.address);
         points.push_back(e.points);
         times.push_back(e.receivedAt);
+        seconds.push_back(e.flightSeconds);
     }
     Result kept = Exec(conn.get(), kAddBatch,
                        {TextArray(names), NumberArray(points), NumberArray(times), TextArray(nonces),
-                        TextArray(addresses)});
+                        TextArray(addresses), NumberArray(seconds)});
     // Failed, the whole statement left nothing behind. (Had the connection broken during the commit, the
     // batch may be kept though reported failed: the client sends again with the same nonce and is told it
     // was stored.)
@@ -328,7 +340,8 @@ std::vector<AddOutcome> PostgresEntryStore::AddEntries(const std::vector<NewEntr
 }
 
 std::optional<std::vector<StoredEntry>> PostgresEntryStore::BestEntries(int count) {
-    Result rows = pool_->Run("SELECT id, name, points, received_at FROM entries ORDER BY points DESC, id ASC LIMIT $1",
+    Result rows = pool_->Run("SELECT id, name, points, received_at, flight_seconds FROM entries ORDER BY points DESC, id ASC "
+                             "LIMIT $1",
                              {std::to_string(count)});
     if (!Ok(rows)) return std::nullopt;
     std::vector<StoredEntry> best;
@@ -338,6 +351,7 @@ std::optional<std::vector<StoredEntry>> PostgresEntryStore::BestEntries(int coun
         e.nameUtf8 = PQgetvalue(rows.get(), row, 1);
         e.points = int32_t(Integer(rows.get(), row, 2));
         e.receivedAt = Integer(rows.get(), row, 3);
+        e.flightSeconds = int32_t(Integer(rows.get(), row, 4));
         best.push_back(std::move(e));
     }
     return best;

@@ -14,7 +14,8 @@ CREATE TABLE IF NOT EXISTS entries (
     points      INTEGER NOT NULL,
     received_at INTEGER NOT NULL,
     address     TEXT    NOT NULL DEFAULT '',
-    nonce       TEXT
+    nonce       TEXT,
+    flight_seconds INTEGER NOT NULL DEFAULT -1
 );
 CREATE INDEX IF NOT EXISTS entries_best ON entries (points DESC, id ASC);
 CREATE TABLE IF NOT EXISTS nonces (
@@ -93,6 +94,17 @@ std::unique_ptr<SqliteEntryStore> SqliteEntryStore::Open(const std::string& path
         error = "cannot prepare database " + path + ": " + sqlite3_errmsg(store->writer_);
         return nullptr;
     }
+    // A table from before flights were flown again gets the column; its entries stay unverified.
+    bool hasFlight = false;
+    {
+        Statement columns(store->writer_, "SELECT 1 FROM pragma_table_info('entries') WHERE name = 'flight_seconds'");
+        hasFlight = columns.Ok() && sqlite3_step(columns.Get()) == SQLITE_ROW;
+    }
+    if (!hasFlight &&
+        !Exec(store->writer_, "ALTER TABLE entries ADD COLUMN flight_seconds INTEGER NOT NULL DEFAULT -1")) {
+        error = "cannot prepare database " + path + ": " + sqlite3_errmsg(store->writer_);
+        return nullptr;
+    }
     {
         Statement mode(store->writer_, "PRAGMA journal_mode");
         if (!mode.Ok() || sqlite3_step(mode.Get()) != SQLITE_ROW ||
@@ -121,8 +133,8 @@ std::vector<AddOutcome> SqliteEntryStore::AddEntries(const std::vector<NewEntry>
     if (entries.empty()) return outcomes;
     std::lock_guard lock(writeMutex_);
     Statement nonce(writer_, "INSERT INTO nonces (nonce, seen_at) VALUES (?, ?)");
-    Statement entry(writer_,
-                    "INSERT INTO entries (name, points, received_at, address, nonce) VALUES (?, ?, ?, ?, ?)");
+    Statement entry(writer_, "INSERT INTO entries (name, points, received_at, address, nonce, flight_seconds) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
     Statement earlier(writer_, "SELECT name, points FROM entries WHERE nonce = ? ORDER BY id LIMIT 1");
     if (!nonce.Ok() || !entry.Ok() || !earlier.Ok() || !Exec(writer_, "BEGIN IMMEDIATE")) return outcomes;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -147,6 +159,7 @@ std::vector<AddOutcome> SqliteEntryStore::AddEntries(const std::vector<NewEntry>
         entry.Bind(3, e.receivedAt);
         entry.Bind(4, e.address);
         entry.Bind(5, e.nonce);
+        entry.Bind(6, int64_t(e.flightSeconds));
         if (rc != SQLITE_DONE || sqlite3_step(entry.Get()) != SQLITE_DONE) {
             Exec(writer_, "ROLLBACK");
             return std::vector<AddOutcome>(entries.size(), AddOutcome::Failed);
@@ -167,7 +180,7 @@ std::optional<std::vector<StoredEntry>> SqliteEntryStore::BestEntries(int count)
     std::vector<StoredEntry> best;
     std::lock_guard lock(readMutex_);
     Statement query(reader_,
-                    "SELECT id, name, points, received_at FROM entries ORDER BY points DESC, id ASC LIMIT ?");
+                    "SELECT id, name, points, received_at, flight_seconds FROM entries ORDER BY points DESC, id ASC LIMIT ?");
     if (!query.Ok()) return std::nullopt;
     query.Bind(1, int64_t(count));
     int rc;
@@ -178,6 +191,7 @@ std::optional<std::vector<StoredEntry>> SqliteEntryStore::BestEntries(int count)
         e.nameUtf8 = name ? reinterpret_cast<const char*>(name) : "";
         e.points = int32_t(sqlite3_column_int64(query.Get(), 2));
         e.receivedAt = sqlite3_column_int64(query.Get(), 3);
+        e.flightSeconds = int32_t(sqlite3_column_int64(query.Get(), 4));
         best.push_back(std::move(e));
     }
     if (rc != SQLITE_DONE) return std::nullopt;

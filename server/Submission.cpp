@@ -3,6 +3,7 @@
 #include "common/names/PlayerNameFilter.h"
 #include "common/support/CodePage.h"
 #include "common/top10/Top10Wire.h"
+#include "server/FlightVerifier.h"
 #include "server/PlayerNames.h"
 
 namespace top10 {
@@ -15,7 +16,7 @@ Verdict Refuse(int status, const char* reason) {
 }
 }  // namespace
 
-Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now) {
+Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now, bool acceptUnverified) {
     if (body.size() > kMaxEntryBodyBytes) return Refuse(413, kReasonTooLarge);
     std::optional<SignedEntry> form = ParseEntryForm(body);
     if (!form) return Refuse(400, kReasonBadRequest);
@@ -33,8 +34,17 @@ Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now
         case NameProblem::None: break;
     }
     if (form->points < 0 || form->points > kMaxPoints) return Refuse(422, kReasonPointsInvalid);
+    // Last, as the dearest check: the flight must fly again to the points claimed.
+    FlightVerdict flight = CheckFlight(form->flight, form->points, acceptUnverified);
+    if (!flight.accepted) {
+        Verdict refused = Refuse(422, flight.reason.c_str());
+        refused.detail = std::move(flight.detail);
+        return refused;
+    }
 
     Verdict v;
+    v.entry.flightSeconds = flight.flightSeconds;
+    v.detail = std::move(flight.detail);
     // A changed client cannot post the words the game masks.
     v.entry.nameUtf8 = Win1252ToUtf8(FilterPlayerName(*name));
     v.entry.points = int32_t(form->points);

@@ -29,10 +29,12 @@ inline constexpr char kReasonServerError[] = "Serverfehler";
 struct Verdict {
     int status = 0;      // an HTTP status for a refusal; 0 when the entry may be stored
     std::string reason;  // for a refusal
-    NewEntry entry;      // for an acceptance: the name masked, nonce and time set; no address yet
+    NewEntry entry;      // for an acceptance: the name masked, nonce, time and flight length set; no address yet
+    std::string detail;  // for the log: why a flight was refused, or how it flew again
     bool Accepted() const { return status == 0; }
 };
 
-Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now);
+// acceptUnverified takes entries that come without a flight (marked unverified); by default they are refused.
+Verdict CheckSubmission(std::string_view body, std::string_view key, int64_t now, bool acceptUnverified = false);
 
 }  // namespace top10

@@ -307,7 +307,10 @@ struct Top10Service::Impl {
             MHD_resume_connection(c);
         };
         if (!limiter->Allow(AddressKey(r->address))) return answer(429, kReasonTooMany);
-        Verdict verdict = CheckSubmission(r->body, options.key, int64_t(std::time(nullptr)));
+        Verdict verdict =
+            CheckSubmission(r->body, options.key, int64_t(std::time(nullptr)), options.acceptUnverified);
+        if (!verdict.detail.empty())
+            LogLine(r->address + (verdict.Accepted() ? " flight " : " flight refused: ") + verdict.detail);
         if (!verdict.Accepted()) return answer(verdict.status, verdict.reason);
         verdict.entry.address = r->address;
         writer.Submit(std::move(verdict.entry), [this, answer](AddOutcome outcome) {

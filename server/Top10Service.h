@@ -23,6 +23,8 @@ struct ServiceOptions {
     int maxConnectionsPerAddress = 32;
     // From a connection's opening, or its last answer, until its next request is read whole.
     int requestDeadlineSeconds = 10;
+    // Entries without a flight to fly again are taken too, marked unverified on the page.
+    bool acceptUnverified = false;
 };
 
 class Top10Service {

@@ -37,7 +37,8 @@ constexpr char kUsage[] =
     "  --max-connections-per-address N\n"
     "                            connections open at once from one address, the proxy excepted (default 32)\n"
     "  --request-deadline S      seconds a connection has for each request (default 10)\n"
-    "  --threads N               threads serving the connections (default 2)\n";
+    "  --threads N               threads serving the connections (default 2)\n"
+    "  --accept-unverified       take entries that come without a flight to fly again (marked unverified)\n";
 
 bool ParseListen(const std::string& text, top10::ServiceOptions& options) {
     size_t colon = text.rfind(':');
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
             initKey = true;
         } else if (arg == "--house-table") {
             houseTable = true;
+        } else if (arg == "--accept-unverified") {
+            options.acceptUnverified = true;
         } else if (!(v = value())) {
             ok = false;
         } else if (arg == "--listen") {

@@ -71,12 +71,10 @@ int main(int argc, char** argv) {
     realGetFPS = reinterpret_cast<IntFunction*>(engine_binding::EntryTable[size_t(EntrySlot::I3D_GetFPS)]);
 
     // The start-up's steps from the window on, as the game takes them.
+    DecodeMenuSongAhead();
     if (I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2") != 1) return 1;
     I3D_SetFrameLimit(30);
-    StartSound();
-    RegisterOggDecoder();
-    LoadSoundFile(1, "Data\\5.ogg");
-    PlaySoundNumber(1, 1);
+    StartMenuSound();
     BuildMenuScene();
     Shell.BannerX = 800;
     start = Clock::now();

@@ -2,7 +2,8 @@
 # The menu's frame pacing at its limit of 30 (the real menu on the real engine, timed like bench/engine's
 # pacing, beside plain Irrlicht sleeping to the same deadlines), and the time from starting the game to its
 # first menu frame.
-# usage: bench/menu/bench.sh [BUILD]   (needs DISPLAY, or starts Xvfb; FRAMES, RUNS to change the runs)
+# usage: bench/menu/bench.sh [BUILD]   (needs DISPLAY, or starts Xvfb; FRAMES, RUNS to change the runs;
+#        YARDSTICK=OTHER_BUILD times that build's game start too, its runs alternating with BUILD's)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -23,4 +24,9 @@ measure() {
 echo "menu frame pacing (limit 30, $frames frames; interval percentiles in ms)"
 echo "  menu:  $(ALSOFT_DRIVERS=null measure "$build/bench/menu/menu_pacing" "$frames")"
 echo "  plain: $(measure "$build/bench/engine/plain_tunnel" "$frames" 30)"
-"$build/bench/menu/startup_time" "$build/game" "${RUNS:-7}"
+yardstick=""
+if [ -n "${YARDSTICK:-}" ]; then
+  yardstick=$(cd "$YARDSTICK" && pwd)/game
+  cmake --build "$YARDSTICK" -j2 --target skarvel3d >/dev/null
+fi
+"$build/bench/menu/startup_time" "$build/game" "${RUNS:-7}" $yardstick

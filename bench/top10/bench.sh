@@ -43,7 +43,7 @@ started=""
 start_top10d() {
   local n=$((${#pids[@]} + 1))
   local options=("${@:2}")
-  [ ${#options[@]} -gt 0 ] || options=(--rate-limit 0 --max-connections-per-address 0)
+  [ ${#options[@]} -gt 0 ] || options=(--rate-limit 0 --max-connections-per-address 0 --accept-unverified)
   "$top10d" --listen 127.0.0.1:0 --db "$1" --key-file "$work/key" "${options[@]}" \
     >"$work/top10d-$n.out" 2>"$work/top10d-$n.log" &
   pids+=($!)
@@ -189,7 +189,7 @@ fi
 
 # The attacks meet a service with the default limits, behind the proxy (as the unit runs it), on its own
 # database: its memory from /proc, /healthz asked from an address of its own.
-start_top10d "$work/attacked.db" --trusted-proxy 127.0.0.1
+start_top10d "$work/attacked.db" --trusted-proxy 127.0.0.1 --accept-unverified
 attacked=$started
 attacked_pid=${pids[-1]}
 echo "under attack (default limits: 32 connections per address, 10 s per request)"

@@ -130,11 +130,18 @@ std::optional<std::vector<TableRow>> ParseTable(std::string_view text) {
     return rows;
 }
 
-std::string EntryMessage(std::string_view nameUtf8, int64_t points, int64_t timestamp, std::string_view nonce) {
-    std::string message = "skarvel3d-entry-v1\n";
+std::string EntryMessage(std::string_view nameUtf8, int64_t points, int64_t timestamp, std::string_view nonce,
+                         std::string_view flight) {
+    std::string message = flight.empty() ? "skarvel3d-entry-v1\n" : "skarvel3d-entry-v2\n";
     message += nameUtf8;
     message += '\n' + std::to_string(points) + '\n' + std::to_string(timestamp) + '\n';
     message += nonce;
+    if (!flight.empty()) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_Digest(flight.data(), flight.size(), digest, &size, EVP_sha256(), nullptr);
+        message += '\n' + ToHex(digest, size);
+    }
     return message;
 }
 
@@ -149,7 +156,7 @@ std::string HmacSha256Hex(std::string_view key, std::string_view message) {
 
 bool SignatureMatches(std::string_view key, const SignedEntry& entry) {
     std::string expected =
-        HmacSha256Hex(key, EntryMessage(entry.nameUtf8, entry.points, entry.timestamp, entry.nonce));
+        HmacSha256Hex(key, EntryMessage(entry.nameUtf8, entry.points, entry.timestamp, entry.nonce, entry.flight));
     return !expected.empty() && expected.size() == entry.signature.size() &&
            CRYPTO_memcmp(expected.data(), entry.signature.data(), expected.size()) == 0;
 }
@@ -161,9 +168,9 @@ std::string MakeNonce() {
 }
 
 SignedEntry SignEntry(std::string_view key, std::string nameUtf8, int64_t points, int64_t timestamp,
-                      std::string nonce) {
-    SignedEntry entry{std::move(nameUtf8), points, timestamp, std::move(nonce), {}};
-    entry.signature = HmacSha256Hex(key, EntryMessage(entry.nameUtf8, points, timestamp, entry.nonce));
+                      std::string nonce, std::string flight) {
+    SignedEntry entry{std::move(nameUtf8), points, timestamp, std::move(nonce), {}, std::move(flight)};
+    entry.signature = HmacSha256Hex(key, EntryMessage(entry.nameUtf8, points, timestamp, entry.nonce, entry.flight));
     return entry;
 }
 
@@ -204,13 +211,63 @@ std::optional<std::string> FormDecode(std::string_view text) {
 std::string EncodeEntryForm(const SignedEntry& entry) {
     return "name=" + FormEncode(entry.nameUtf8) + "&points=" + std::to_string(entry.points) +
            "&ts=" + std::to_string(entry.timestamp) + "&nonce=" + FormEncode(entry.nonce) +
-           "&sig=" + FormEncode(entry.signature);
+           "&sig=" + FormEncode(entry.signature) + (entry.flight.empty() ? "" : "&flight=" + Base64UrlEncode(entry.flight));
+}
+
+namespace {
+constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+int Base64UrlValue(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+}
+}  // namespace
+
+std::string Base64UrlEncode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : bytes) {
+        bits = bits << 8 | (unsigned char)c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out += kBase64Url[(bits >> count) & 0x3F];
+        }
+    }
+    if (count > 0) out += kBase64Url[(bits << (6 - count)) & 0x3F];
+    return out;
+}
+
+std::optional<std::string> Base64UrlDecode(std::string_view text) {
+    if (text.size() % 4 == 1) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3 + 2);
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int v = Base64UrlValue(c);
+        if (v < 0) return std::nullopt;
+        bits = bits << 6 | uint32_t(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += char((bits >> count) & 0xFF);
+        }
+    }
+    // The bits left over must be zero: one text for one byte string.
+    if (bits & ((1u << count) - 1)) return std::nullopt;
+    return out;
 }
 
 std::optional<SignedEntry> ParseEntryForm(std::string_view body) {
     SignedEntry entry;
-    bool seen[5] = {};
-    constexpr std::string_view kFields[5] = {"name", "points", "ts", "nonce", "sig"};
+    bool seen[6] = {};
+    constexpr std::string_view kFields[6] = {"name", "points", "ts", "nonce", "sig", "flight"};
     while (!body.empty()) {
         size_t end = body.find('&');
         std::string_view pair = body.substr(0, end);
@@ -221,7 +278,7 @@ std::optional<SignedEntry> ParseEntryForm(std::string_view body) {
         std::optional<std::string> value = FormDecode(pair.substr(eq + 1));
         if (!key || !value) return std::nullopt;
         int field = -1;
-        for (int f = 0; f < 5; ++f)
+        for (int f = 0; f < 6; ++f)
             if (*key == kFields[f]) field = f;
         if (field < 0 || seen[field]) return std::nullopt;
         seen[field] = true;
@@ -247,10 +304,17 @@ std::optional<SignedEntry> ParseEntryForm(std::string_view body) {
                 if (value->size() != 64 || !IsLowerHex(*value)) return std::nullopt;
                 entry.signature = std::move(*value);
                 break;
+            case 5: {
+                if (value->size() > (kMaxFlightBytes + 2) / 3 * 4) return std::nullopt;
+                auto flight = Base64UrlDecode(*value);
+                if (!flight || flight->empty()) return std::nullopt;
+                entry.flight = std::move(*flight);
+                break;
+            }
         }
     }
-    for (bool s : seen)
-        if (!s) return std::nullopt;
+    for (int f = 0; f < 5; ++f)
+        if (!seen[f]) return std::nullopt;
     return entry;
 }
 

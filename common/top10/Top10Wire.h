@@ -19,7 +19,10 @@ inline constexpr int kTableRows = 10;
 inline constexpr size_t kMaxNameLength = 20;
 // One point per ring and at most one ring per frame: far beyond any flight the tunnel allows.
 inline constexpr int64_t kMaxPoints = 100000;
-inline constexpr size_t kMaxEntryBodyBytes = 4096;
+// The flight's record, compressed, as it travels with an entry.
+inline constexpr size_t kMaxFlightBytes = 192 * 1024;
+// An entry's fields, and its flight in base64.
+inline constexpr size_t kMaxEntryBodyBytes = 4096 + (kMaxFlightBytes + 2) / 3 * 4;
 inline constexpr int64_t kMaxClockSkewSeconds = 600;
 // A table that large is not ours.
 inline constexpr size_t kMaxTableBytes = 64 * 1024;
@@ -53,9 +56,12 @@ struct SignedEntry {
     int64_t timestamp = 0;  // seconds since the Unix epoch
     std::string nonce;      // hexadecimal, fresh for every submission
     std::string signature;  // HMAC-SHA256 of EntryMessage, hexadecimal
+    std::string flight;     // the flight's record (binary); "" for an entry without one
 };
 
-std::string EntryMessage(std::string_view nameUtf8, int64_t points, int64_t timestamp, std::string_view nonce);
+// The signed text. An entry with a flight signs the flight's SHA-256 with it.
+std::string EntryMessage(std::string_view nameUtf8, int64_t points, int64_t timestamp, std::string_view nonce,
+                         std::string_view flight = {});
 // HMAC-SHA256 in lower-case hexadecimal.
 std::string HmacSha256Hex(std::string_view key, std::string_view message);
 // Compares in constant time.
@@ -63,14 +69,17 @@ bool SignatureMatches(std::string_view key, const SignedEntry& entry);
 // 32 hexadecimal digits from the system's random source; "" if it fails.
 std::string MakeNonce();
 SignedEntry SignEntry(std::string_view key, std::string nameUtf8, int64_t points, int64_t timestamp,
-                      std::string nonce);
+                      std::string nonce, std::string flight = {});
 
-// application/x-www-form-urlencoded: name, points, ts, nonce, sig.
+// application/x-www-form-urlencoded: name, points, ts, nonce, sig, and flight (base64url) when there is one.
 std::string EncodeEntryForm(const SignedEntry& entry);
-// Nothing unless the body holds each of the five fields exactly once, well formed.
+// Nothing unless the body holds each of the five fields exactly once, well formed, and flight at most once.
 std::optional<SignedEntry> ParseEntryForm(std::string_view body);
 
 std::string FormEncode(std::string_view text);
+// Base64 with the URL's alphabet and no padding, so that it passes a form unchanged.
+std::string Base64UrlEncode(std::string_view bytes);
+std::optional<std::string> Base64UrlDecode(std::string_view text);
 std::optional<std::string> FormDecode(std::string_view text);
 
 }  // namespace top10

@@ -26,18 +26,10 @@ appstreamcli validate --no-net --explain "$stage"/usr/share/metainfo/*.metainfo.
 cd "$(mktemp -d)"
 ALSOFT_DRIVERS=null "$stage/usr/bin/skarvel3d" >game.log 2>&1 &
 game_pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name 'Skarvel3D' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before its window opened:"; cat game.log; exit 1; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no game window after 30 s"; exit 1; }
-sleep 2
-"$close_window" "$window"
+# Once the game's window shows its picture it is closed as a window manager closes it.
+"$close_window" Skarvel3D || { echo "no game window showing a picture:"; cat game.log; exit 1; }
 status=0
-for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$game_pid" 2>/dev/null; then echo "the game did not end after its window was closed"; exit 1; fi
 wait "$game_pid" || status=$?
 game_pid=""

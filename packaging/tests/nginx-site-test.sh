@@ -41,8 +41,9 @@ chmod 600 "$work/key"
 # The unit's command line with a free port and files of our own.
 args=$(sed -e "s|/usr/sbin/top10d||" -e "s|--listen [^ ]*|--listen 127.0.0.1:0|" -e "s|--db [^ ]*|--db $work/top10.db|" \
            -e "s|--key-file [^ ]*|--key-file $work/key|" <<<"$exec_start")
+# The entries posted here come without a flight: taken as unverified, for the proxy's sake.
 # shellcheck disable=SC2086
-"$top10d" $args >"$work/top10d.out" 2>"$work/top10d.log" &
+"$top10d" $args --accept-unverified >"$work/top10d.out" 2>"$work/top10d.log" &
 pids+=($!)
 for _ in $(seq 100); do grep -q '^listening' "$work/top10d.out" 2>/dev/null && break; sleep 0.05; done
 port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/top10d.out")

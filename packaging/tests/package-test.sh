@@ -50,15 +50,7 @@ echo "== the game from the PATH"
 cd "$(mktemp -d)"
 ALSOFT_DRIVERS=null skarvel3d >game.log 2>&1 &
 game_pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name 'Skarvel3D' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no game window"; cat game.log; kill -9 $game_pid; exit 1; }
-sleep 2
-"$close_window" "$window"
+"$close_window" Skarvel3D || { echo "no game window showing a picture"; cat game.log; kill -9 $game_pid; exit 1; }
 status=0
 wait "$game_pid" || status=$?
 [ "$status" -eq 0 ] || { echo "exit code $status"; exit 1; }

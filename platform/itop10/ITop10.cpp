@@ -89,4 +89,15 @@ const char* ITop10_UploadResult(void) {
     }
 }
 
+int ITop10_AttachFlight(const char* data, int size) {
+    try {
+        if (!data || size <= 0) return 0;
+        LibraryState& state = State();
+        std::lock_guard lock(state.mutex);
+        return state.client.AttachFlight(std::string(data, size_t(size))) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // extern "C"

@@ -17,4 +17,7 @@ ITOP10_EXPORT int ITop10_AddEntry(const char* name, int points);
 ITOP10_EXPORT int ITop10_UploadInternet(const char* tableUrl, const char* entriesUrl, const char* key);
 // Why the last upload failed, in German for the player.
 ITOP10_EXPORT const char* ITop10_UploadResult(void);
+// The flight's record (size bytes of binary data), sent and signed with the entries uploaded from now on;
+// kept for retries until an upload succeeds. 1 when taken.
+ITOP10_EXPORT int ITop10_AttachFlight(const char* data, int size);
 }

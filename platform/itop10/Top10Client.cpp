@@ -259,7 +259,7 @@ bool Top10Client::Upload(std::string_view entriesUrl, std::string_view key) {
         const Pending& entry = pending_.front();
         if (entry.nonce.empty()) return Fail(kReasonInternal);
         SignedEntry signedEntry = SignEntry(key, Win1252ToUtf8(entry.row.name), entry.row.points,
-                                            int64_t(std::time(nullptr)) + clockOffset_, entry.nonce);
+                                            int64_t(std::time(nullptr)) + clockOffset_, entry.nonce, flight_);
         if (signedEntry.signature.empty()) return Fail(kReasonInternal);
         HttpReply reply = HttpPostForm(url, EncodeEntryForm(signedEntry), 4096, deadline);
         // Without an answer (or with the service's own failure) the entry may be stored all the same. A
@@ -275,6 +275,14 @@ bool Top10Client::Upload(std::string_view entriesUrl, std::string_view key) {
         if (unanswered_ && unanswered_->nonce == entry.nonce) unanswered_.reset();
         pending_.erase(pending_.begin());
     }
+    // The flight went with its entry; a later entry needs a flight of its own.
+    flight_.clear();
+    return true;
+}
+
+bool Top10Client::AttachFlight(std::string flight) {
+    if (flight.empty() || flight.size() > kMaxFlightBytes) return false;
+    flight_ = std::move(flight);
     return true;
 }
 

@@ -57,6 +57,10 @@ public:
     bool AddEntry(std::string_view name, int32_t points);
     // The service needs only the entries address; the table's is not asked for again.
     bool Upload(std::string_view entriesUrl, std::string_view key);
+    // The flight's record goes with the entries uploaded from now on, through every retry, until an
+    // upload succeeds.
+    bool AttachFlight(std::string flight);
+    const std::string& Flight() const { return flight_; }
 
     const Top10Table& Table() const { return table_; }
     const std::string& UploadReason() const { return reason_; }
@@ -76,6 +80,7 @@ private:
     // service knows it and the score is not kept twice.
     std::optional<Pending> unanswered_;
     std::string reason_;
+    std::string flight_;
     // Service clock minus ours, learnt from the last download: a player's wrong clock must not make the
     // service refuse the entry's time stamp.
     int64_t clockOffset_ = 0;

@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "server/tests/PostgresServer.h"
+#include "tests/common/PostgresServer.h"
 #include "common/top10/ServiceDefaults.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 #include "common/top10/Top10Wire.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "server/EntryStore.h"
 #include "server/HouseTable.h"
 #include "server/PostgresEntryStore.h"
+#include "tests/common/PostgresServer.h"
 #include "server/RateLimiter.h"
-#include "server/tests/PostgresServer.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 

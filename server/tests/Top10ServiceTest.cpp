@@ -20,8 +20,8 @@
 
 #include "common/top10/ServiceDefaults.h"
 #include "common/top10/Top10Wire.h"
-#include "server/tests/PostgresServer.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/PostgresServer.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 
@@ -270,7 +270,8 @@ TEST_P(Top10Service, BadInputIsRefusedWithAReasonAndNothingIsStored) {
         {"points below 0", SignedBody("Tolm", -1), 422, "Punktzahl ung\xC3\xBCltig"},
         {"points above the bound", SignedBody("Tolm", top10::kMaxPoints + 1), 422, "Punktzahl ung\xC3\xBCltig"},
         {"points beyond 32 bits", SignedBody("Tolm", 99999999999LL), 422, "Punktzahl ung\xC3\xBCltig"},
-        {"body over 4 KiB", SignedBody("Tolm", 40) + "&pad=" + std::string(4200, 'x'), 413, "Anfrage zu gro\xC3\x9F"},
+        {"body over the limit", SignedBody("Tolm", 40) + "&pad=" + std::string(top10::kMaxEntryBodyBytes, 'x'), 413,
+         "Anfrage zu gro\xC3\x9F"},
     };
     for (const BadInput& c : cases) {
         Answer answer = Post(*client, c.body);
@@ -358,7 +359,8 @@ TEST_P(Top10Service, CompressedOrOversizedBodiesAreRefusedUnread) {
     EXPECT_EQ(Post(*client, body, {{"Content-Encoding", "identity"}}).status, 201);
     // A length over the cap is refused on its head too.
     httplib::Client raw("127.0.0.1", service->Port());
-    auto big = raw.Post(std::string(top10::kEntriesPath), std::string(100000, 'x'), "application/x-www-form-urlencoded");
+    auto big = raw.Post(std::string(top10::kEntriesPath), std::string(top10::kMaxEntryBodyBytes + 1, 'x'),
+                        "application/x-www-form-urlencoded");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
     EXPECT_EQ(TableText(*client), "40\tTolm\n");

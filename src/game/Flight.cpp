@@ -2,7 +2,10 @@
 #include "src/game/Flight.h"
 
 #include "src/engine/Engine.h"
+#include "src/game/EngineWorld.h"
 #include "src/game/FlightState.h"
+#include "common/record/FlightRecord.h"
+#include "common/support/Random.h"
 #include "src/game/GameEnd.h"
 #include "src/sound/Sound.h"
 #include "common/support/Text.h"
@@ -14,11 +17,13 @@ constexpr const char* kTunnelTextureFiles[kTunnelTextureCount] = {
 }  // namespace
 
 void RunFlight() {
+    record::FlightRecord record;
     FlightState s;
+    s.Record = &record;
     SetUpWorld(s);
     while (RunPass(s)) {
     }
-    RunGameEnd({s.Points, s.Lives, s.LowFpsFrames, s.Cheated});
+    RunGameEnd({s.Points, s.Lives, s.LowFpsFrames, s.Cheated}, &record);
     // The rings and the cheat text go with the state. The scene's objects stay: the menu clears the
     // scene when it builds its own.
 }
@@ -58,93 +63,52 @@ void SetUpWorld(FlightState& s) {
     I3D_MoveEntity(s.HeadLight, 0.0f, 0.0f, -100.0f);
     I3D_SetEntityParent(s.Camera, s.HeadLight);
 
-    s.Rings.assign(kLastRing + 1, TunnelRing{});
-    for (int32_t i = 0; i <= kLastRing; ++i) BuildRing(s, i, i, i, 0);
+    EngineWorld w(s);
+    if (s.Record) s.Record->Random = GameRandom().State();
+    rules::BuildFirstTunnel(s, w);
 
     I3D_SetFog(kFogColour, 20.0f, 800.0f);
     // The game state starts from FlightState's initialisers.
 }
 
 bool RunPass(FlightState& s) {
-    SampleFrameRate(s);
-    if (!s.Crashed)
-        MoveForward(s);
-    else
-        RespondToCrash(s);
-    PullAfterCrash(s);
-    BlinkPlane(s);
-    DriftTowardsAxis(s);
-    LimitTurn(s);
-    AdvanceTunnel(s);
-    ReadThrottleKeys(s);
-    HandlePauseKey(s);
-    SettleThrottle(s);
-    HandleCheatKey(s);
-    ApplyCheats(s);
-
-    s.EventCode = I3D_WindowEvent();
-    I3D_BeginSceneEx(1, 1, kFogColour);
-    DrawTunnel(s);
-    // Checked after the move: a crash found here is answered at the start of the next pass.
-    CheckPosition(s);
+    EngineWorld w(s);
+    rules::RunPassRules(s, w);
     I3D_RenderScene();
     DrawDisplay(s);
     DrawCheaterBanner(s);
     I3D_EndScene();
 
-    bool over = s.EventCode == kEventWindowClosed || I3D_IsKeyPressed(kKeyEscape) != 0 || s.Lives <= 0;
+    bool over = s.EventCode == kEventWindowClosed || I3D_IsKeyPressed(kKeyEscape) != 0 || rules::OutOfLives(s);
     return !over;
 }
 
 void SampleFrameRate(FlightState& s) {
-    if (I3D_GetFPS() < 28) s.LowFpsFrames += 1;
-}
-
-// Cruising speed is 8 + Points / 150 + Throttle / 9 units per pass. At the start and after a crash the
-// drag term cancels the 0.8 and the divisor counts down from 10, so the plane starts again from rest.
-float ForwardSpeed(const FlightState& s) {
-    return ((float(s.Points) / 1500.0f + float(s.Throttle) / 90.0f - float(s.RampDrag) / 100.0f) + 0.8f) *
-           10.0f / float(s.RampDivisor);
+    EngineWorld w(s);
+    rules::SampleFrameRate(s, w);
 }
 
 void MoveForward(FlightState& s) {
-    // Along the camera's own axis: the plane flies where the mouse has turned it.
-    I3D_MoveEntity(s.Camera, 0.0f, 0.0f, ForwardSpeed(s));
-    if (s.RampDrag > 0) s.RampDrag -= 1;
-    if (s.RampDivisor > 1) s.RampDivisor -= 1;
+    EngineWorld w(s);
+    rules::MoveForward(s, w);
 }
 
-// A gentle pull towards the axis in every pass.
-void DriftTowardsAxis(FlightState& s) { PullTowardsAxis(s, 0.998f, 0.002f); }
+void DriftTowardsAxis(FlightState& s) {
+    EngineWorld w(s);
+    rules::DriftTowardsAxis(s, w);
+}
 
-// Once per pass the camera is brought back to within 45 degrees of the tunnel's direction; roll is free.
 void LimitTurn(FlightState& s) {
-    if (I3D_EntityPitch(s.Camera) > 45.0f)
-        I3D_SetEntityRotation(s.Camera, 45.0f, I3D_EntityYaw(s.Camera), I3D_EntityRoll(s.Camera));
-    if (I3D_EntityPitch(s.Camera) < -45.0f)
-        I3D_SetEntityRotation(s.Camera, -45.0f, I3D_EntityYaw(s.Camera), I3D_EntityRoll(s.Camera));
-    if (I3D_EntityYaw(s.Camera) > 45.0f)
-        I3D_SetEntityRotation(s.Camera, I3D_EntityPitch(s.Camera), 45.0f, I3D_EntityRoll(s.Camera));
-    if (I3D_EntityYaw(s.Camera) < -45.0f)
-        I3D_SetEntityRotation(s.Camera, I3D_EntityPitch(s.Camera), -45.0f, I3D_EntityRoll(s.Camera));
+    EngineWorld w(s);
+    rules::LimitTurn(w);
 }
 
-// Keys count once per pass while held; both arrows together cancel.
 void ReadThrottleKeys(FlightState& s) {
-    if (I3D_IsKeyPressed(kKeyArrowUp)) s.Throttle += 2;
-    if (I3D_IsKeyPressed(kKeyArrowDown)) s.Throttle -= 2;
+    EngineWorld w(s);
+    rules::ReadThrottleKeys(s, w);
 }
 
-int32_t SettledThrottle(int32_t throttle) {
-    if (throttle > 0) throttle -= 1;
-    if (throttle < 0) throttle += 1;
-    if (throttle < -50) throttle = -50;
-    if (throttle > 100) throttle = 100;
-    return throttle;
-}
-
-// Without a key the trim falls back by one per pass towards 0.
-void SettleThrottle(FlightState& s) { s.Throttle = SettledThrottle(s.Throttle); }
+void SettleThrottle(FlightState& s) { rules::SettleThrottle(s); }
 
 void DrawDisplay(const FlightState& s) {
     for (int32_t n = 0; n < s.Lives; ++n) I3D_DrawSprite2D(s.LifeSprite, float(10 + 21 * n), 10.0f);

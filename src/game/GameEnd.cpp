@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/record/FlightRecord.h"
 #include "src/engine/Engine.h"
 #include "common/names/PlayerNameFilter.h"
 #include "src/sound/Sound.h"
@@ -80,7 +81,7 @@ void PlayMenuMusic() {
 
 }  // namespace
 
-void RunGameEnd(const FlightOutcome& outcome) {
+void RunGameEnd(const FlightOutcome& outcome, const record::FlightRecord* flight) {
     Submission s;
     s.FinalPoints = outcome.Points;
     s.ScoreLine = "Du hast " + IntToText(s.FinalPoints) + " Punkte erziehlt";
@@ -99,7 +100,11 @@ void RunGameEnd(const FlightOutcome& outcome) {
     }
 
     // Only a clean flight that used up all its lives is offered to the table.
-    if (!cheated && outcome.Lives == 0) RunSubmission(s);
+    if (!cheated && outcome.Lives == 0) {
+        // Kept by the library for every attempt and retry of this entry.
+        if (flight) ITop10_AttachFlight(record::EncodeRecord(*flight));
+        RunSubmission(s);
+    }
 
     PlayMenuMusic();
 }

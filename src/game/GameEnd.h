@@ -10,4 +10,9 @@ struct FlightOutcome {
     bool Cheated = false;
 };
 
-void RunGameEnd(const FlightOutcome& outcome);
+namespace record {
+struct FlightRecord;
+}
+
+// flight, when given, goes to the high-score library with the entry, so that the service can fly it again.
+void RunGameEnd(const FlightOutcome& outcome, const record::FlightRecord* flight = nullptr);

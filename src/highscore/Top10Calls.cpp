@@ -51,3 +51,10 @@ std::string ITop10_UploadResult() {
     auto entry = Entry<const char*()>("ITop10_UploadResult");
     return entry ? CopyText(entry()) : std::string();
 }
+
+int32_t ITop10_AttachFlight(const std::string& flightRecord) {
+    auto entry = Entry<int32_t(const char*, int32_t)>("ITop10_AttachFlight");
+    if (!entry) return 0;
+    std::string copy = flightRecord;
+    return entry(copy.data(), int32_t(copy.size()));
+}

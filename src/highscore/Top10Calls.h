@@ -16,3 +16,6 @@ int32_t ITop10_GetPoints(int32_t row);
 int32_t ITop10_AddEntry(const std::string& name, int32_t points);
 int32_t ITop10_UploadInternet(const std::string& text1, const std::string& text2, const std::string& text3);
 std::string ITop10_UploadResult();
+// Hands the flight's record (binary) to the library, which sends it with the entries added after it.
+// A library without this entry point takes entries as before.
+int32_t ITop10_AttachFlight(const std::string& flightRecord);

@@ -28,13 +28,11 @@ void Startup() {
     Top10Library = OpenLibrary("Data\\ITop10.dll");
     BuildServiceTexts();
 
+    DecodeMenuSongAhead();
     I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");
     I3D_SetFrameLimit(30);
 
-    StartSound();
-    RegisterOggDecoder();
-    LoadSoundFile(1, "Data\\5.ogg");
-    PlaySoundNumber(1, 1);
+    StartMenuSound();
 
     BuildMenuScene();
     Shell.BannerX = 800;

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "src/sound/QuietDeviceOpen.h"
 #include "src/sound/SoundOutput.h"
 
 namespace {
@@ -20,7 +21,10 @@ void CloseOpenAL() {
 
 bool OpenOpenAL() {
     if (Device) return true;
-    Device = alcOpenDevice(nullptr);
+    {
+        QuietDeviceOpen quiet;
+        Device = alcOpenDevice(nullptr);
+    }
     if (!Device) return false;
     Context = alcCreateContext(Device, nullptr);
     if (!Context || !alcMakeContextCurrent(Context)) {

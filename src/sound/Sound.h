@@ -9,8 +9,14 @@
 int StartSound();
 // Adds the Ogg Vorbis decoder to the decoder list; only the first call has an effect.
 void RegisterOggDecoder();
-// Reads the whole file (a program path such as "Data\5.ogg") and decodes it into the number's slot.
+// Reads the whole file (a program path such as "Data\5.ogg") and decodes it into the number's slot. A file
+// that is still the one the slot's sound came from, or one decoded ahead, is not decoded again.
 int LoadSoundFile(int number, std::string_view path);
+// Starts decoding the file in the background, below the game's priority, with the decoders registered so
+// far, for a later LoadSoundFile of it, which then waits for the decode if it still runs; a file changed in
+// between is decoded afresh by the load. Needs no open device, so it may come before StartSound; a start that
+// finds no device drops it, and after that it does nothing.
+void PrefetchSoundFile(std::string_view path);
 // Decodes WAVE data or data a registered decoder opens into the number's slot, replacing what it held.
 // On failure the slot keeps what it held.
 int DecodeSoundData(int number, const void* data, std::size_t size);

@@ -1,5 +1,6 @@
 // Decoders turn compressed sound data into interleaved signed 16-bit little-endian samples.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,3 +23,13 @@ const SoundDecoder& OggVorbisDecoder();
 std::size_t SoundDecoderCount();
 const SoundDecoder& SoundDecoderAt(std::size_t index);
 void AddSoundDecoder(const SoundDecoder& decoder);
+
+// How many cores a decode on the calling thread may use: 0 (the default) for all of them, 1 for a decode in
+// the background that leaves the other cores to the game.
+void SetDecodeCoresOfThisThread(int cores);
+int DecodeCoresOfThisThread();
+// A flag that, once set, makes a decode on the calling thread stop early (its result is then to be dropped);
+// null for none, the default.
+void SetDecodeCancelOfThisThread(const std::atomic<bool>* cancel);
+const std::atomic<bool>* DecodeCancelOfThisThread();
+bool DecodeCancelled();

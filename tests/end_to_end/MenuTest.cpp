@@ -15,16 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The title and the hint line: red at alpha 200 over whatever lies below.
-bool IsTextRed(Rgb c) { return c.r >= 170 && c.g <= 80 && c.b <= 120 && c.r - c.g >= 110; }
-// Their shadow: grey at alpha 128 over the sky (one to three copies deep), a bluish grey.
-bool IsShadowGrey(Rgb c) {
-    return c.r >= 104 && c.r <= 134 && std::abs(c.r - c.g) <= 10 && c.b >= 130 && c.b <= 205;
-}
 // Something solid in front of the sky: the particles only add light, and the sky is full blue.
 bool IsSolid(Rgb c) { return c.b < 232; }
 
-const Rect kTitleArea{0, 0, 440, 105};
 // Between the title and the Top-10 object: nothing solid but the plane.
 const Rect kFlightArea{0, 105, 800, 445};
 // The lower half of the hint line's lower-case letters, left of the pot.
@@ -35,20 +28,20 @@ const Rect kHintArea{0, 558, 660, 582};
 TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt) {
     GameSession session;
     ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
-    const auto menuShown = std::chrono::steady_clock::now();
 
     // The first frames: the title starts stretched nearly ten times its height.
-    const Image intro = session.Shot("00-intro");
+    const Image& intro = session.FirstMenu();
+    session.Keep(intro, "00-intro");
     EXPECT_GT(Count(intro, {0, 150, 440, 600}, IsTextRed), 400) << "the stretched title reaches far down";
 
-    // Three seconds later the title has its normal height. Then a screenshot every quarter second for six
+    // Within three seconds the title has its normal height. Then a screenshot every quarter second for six
     // seconds, to see the hint line and the plane move.
-    std::this_thread::sleep_until(menuShown + 3400ms);
+    ASSERT_TRUE(session.WaitForShot(GameSession::TitleAtItsHeight, "01-title-at-its-height")) << "the title never shrank";
     std::vector<Image> shots;
     std::vector<std::chrono::steady_clock::time_point> times;
     for (int i = 0; i < 24; ++i) {
         times.push_back(std::chrono::steady_clock::now());
-        shots.push_back(session.X().Grab(session.Window()));
+        shots.push_back(session.Grab());
         ASSERT_FALSE(shots.back().Empty());
         std::this_thread::sleep_until(times.back() + 250ms);
     }
@@ -136,13 +129,16 @@ TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt)
     }
     EXPECT_GT(steady, columns * 4 / 5) << steady << " of " << columns << " columns";
 
-    // The hint line moves left, about 3 pixels per frame at 30 frames per second, with its shadow.
+    // The hint line moves left, 3 pixels per frame: at most 90 pixels a second at the menu's 30 frames a second
+    // (fewer on a busy machine), with its shadow.
     const int hintBefore = LeftmostX(shots[0], kHintArea, IsTextRed);
-    const int hintAfter = LeftmostX(shots[4], kHintArea, IsTextRed);
-    const double seconds = std::chrono::duration<double>(times[4] - times[0]).count();
-    ASSERT_GE(hintBefore, 0);
-    ASSERT_GE(hintAfter, 0);
-    EXPECT_GT(hintBefore - hintAfter, 20 * seconds);
+    ASSERT_GE(hintBefore, 20);
+    int hintAfter = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        hintAfter = LeftmostX(session.Grab(), kHintArea, IsTextRed);
+        return hintAfter >= 0 && hintAfter <= hintBefore - 20;
+    })) << "the hint line does not move left: at " << hintAfter << " after " << hintBefore;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - times[0]).count();
     EXPECT_LT(hintBefore - hintAfter, 110 * seconds);
     EXPECT_TRUE(inManyShots([&](const Image& shot) {
         const int left = LeftmostX(shot, kHintArea, IsTextRed);
@@ -168,16 +164,16 @@ TEST(Menu, ShowsSkyLogoTitleHintTerrainPlanePotAndTop10ThenAClickOnThePotEndsIt)
         return d;
     };
     for (const Image& shot : shots) look(shot);
-    while (farthest() <= 60.0 && std::chrono::steady_clock::now() < menuShown + 28s) {
-        look(session.X().Grab(session.Window()));
-        Sleep(250ms);
-    }
+    WaitUntil([&] {
+        look(session.Grab());
+        return farthest() > 60.0;
+    });
     EXPECT_GE(plane.size(), 2u);
     EXPECT_GT(farthest(), 60.0);
 
     // A click on the pot ends the program.
-    session.Click(pot);
-    const auto code = session.Game().WaitForExit(10s);
+    session.ClickUntil(pot, [] { return false; });
+    const auto code = session.Game().WaitForExit(kPatience);
     ASSERT_TRUE(code) << "still running after the click on the pot";
     EXPECT_EQ(*code, 0) << session.Game().Log();
 }
@@ -193,29 +189,30 @@ TEST(Menu, TheFlameFollowsThePointer) {
     };
     const Point ground{400, 590}, top10 = Project(-5, -5, 10);
 
-    session.MovePointer({100, 250});  // the sky: the flame goes to the far end of the view
-    Sleep(1500ms);
-    const Image before = session.Shot("1-pointer-in-the-sky");
+    // The sky: the flame goes to the far end of the view.
+    session.MovePointer({100, 250});
+    const auto before = session.WaitForShot(
+        [&](const Image& shot) { return flameAt(shot, ground) < 50 && flameAt(shot, top10) < 50; },
+        "1-pointer-in-the-sky");
+    EXPECT_TRUE(before) << "the flame stays near the ground or the Top-10 object with the pointer in the sky";
     session.MovePointer(ground);
-    Sleep(900ms);
-    const Image onGround = session.Shot("2-pointer-on-the-ground");
+    const auto onGround =
+        session.WaitForShot([&](const Image& shot) { return flameAt(shot, ground) > 150; }, "2-pointer-on-the-ground");
+    ASSERT_TRUE(onGround) << "no flame where the pointer points at the ground";
     session.MovePointer(top10);
-    Sleep(1500ms);
-    const Image onTop10 = session.Shot("3-pointer-on-the-top10-object");
-
-    EXPECT_LT(flameAt(before, ground), 50);
-    EXPECT_GT(flameAt(onGround, ground), 150);
-    EXPECT_LT(flameAt(before, top10), 50);
-    EXPECT_GT(flameAt(onTop10, top10), 300);
-    EXPECT_LT(flameAt(onTop10, ground), flameAt(onGround, ground) / 3) << "the flame has left the ground";
+    const auto onTop10 = session.WaitForShot(
+        [&](const Image& shot) {
+            return flameAt(shot, top10) > 300 && flameAt(shot, ground) < flameAt(*onGround, ground) / 3;
+        },
+        "3-pointer-on-the-top10-object");
+    EXPECT_TRUE(onTop10) << "the flame did not leave the ground for the Top-10 object";
 }
 
 TEST(Menu, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
     GameSession session;
     ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
-    Sleep(500ms);
     ASSERT_TRUE(session.X().Close(session.Window()));
-    const auto code = session.Game().WaitForExit(10s);
+    const auto code = session.Game().WaitForExit(kPatience);
     ASSERT_TRUE(code) << "still running after its window was closed";
     EXPECT_EQ(*code, 0) << session.Game().Log();
 }

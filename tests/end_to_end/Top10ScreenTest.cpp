@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/GameSession.h"
 #include "common/top10/ServiceDefaults.h"
-#include "server/tests/ServiceProcess.h"
 #include "platform/itop10/Top10Client.h"
+#include "tests/common/ServiceProcess.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/end_to_end/ReadText.h"
 
 using namespace e2e;
 using namespace std::chrono_literals;
@@ -22,8 +26,10 @@ namespace {
 constexpr Rgb kTop10Fog{140, 96, 255};
 bool IsTop10Fog(Rgb c) { return Near(c, kTop10Fog, 12); }
 
-// The screen's own background shows around the table.
-bool Top10Shown(const Image& shot) { return !shot.Empty() && Fraction(shot, {420, 60, 800, 260}, IsTop10Fog) > 0.2; }
+// The screen's own background shows around the table, and the menu's logo is gone.
+bool Top10Shown(const Image& shot) {
+    return !shot.Empty() && Fraction(shot, {420, 60, 800, 260}, IsTop10Fog) > 0.2 && !ShowsMenuLogo(shot);
+}
 
 // The table's top copy in its glowing colour (red and some green over the blue fog); its grey shadows and the
 // fog are not.
@@ -35,73 +41,23 @@ const Rect kTableArea{30, 110, 325, 380};
 const Rect kErrorArea{30, 110, 430, 380};
 
 // Rows of text: runs of pixel rows that hold glyph pixels, gaps of a few rows joined.
-std::vector<std::pair<int, int>> TextBands(const Image& shot, Rect area) {
-    std::vector<std::pair<int, int>> bands;
-    for (int y = area.y0; y < area.y1; ++y) {
-        if (Count(shot, {area.x0, y, area.x1, y + 1}, IsGlyph) == 0) continue;
-        if (!bands.empty() && y - bands.back().second <= 3)
-            bands.back().second = y;
-        else
-            bands.push_back({y, y});
-    }
-    return bands;
-}
+std::vector<std::pair<int, int>> TextBands(const Image& shot, Rect area) { return RowBands(shot, area, IsGlyph, 3); }
 
-// Reads the text of an area with tesseract: the glyphs black on white, three times enlarged.
-std::string ReadText(const Image& shot, Rect area, const std::string& path) {
-    constexpr int kScale = 3;
-    Image page((area.x1 - area.x0) * kScale, (area.y1 - area.y0) * kScale);
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x)
-            page.Set(x, y, IsGlyph(shot.At(area.x0 + x / kScale, area.y0 + y / kScale)) ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
-    if (!page.SavePng(path)) return "";
-    std::string text;
-    if (FILE* ocr = popen(("tesseract '" + path + "' stdout --psm 6 2>/dev/null").c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, ocr)) > 0) text.append(buffer, n);
-        pclose(ocr);
-    }
-    return text;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line + " ") {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
-            word += c;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    return words;
-}
-
-// A line of the text holding the word (a letter's misreading forgiven), or "".
-std::string LineWith(const std::string& text, const std::string& word) {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        for (const std::string& w : Words(line))
-            if (EditDistance(w, word) <= (word.size() > 4 ? 1u : 0u)) return line;
-    return "";
+// The text in the area is drawn: two screenshots in a row show its rows of text, the same rows, with about as
+// many glyph pixels. (The glow breathes; in its pale phase the glyphs break up into more rows.)
+std::function<bool(const Image&)> TextShown(Rect area, size_t lines) {
+    struct Look {
+        std::vector<std::pair<int, int>> rows;
+        int pixels = 0;
+    };
+    auto previous = std::make_shared<Look>();
+    return [=](const Image& shot) {
+        const Look now{TextBands(shot, area), Count(shot, area, IsGlyph)};
+        const bool same = now.rows.size() == lines && now.rows == previous->rows &&
+                          std::abs(now.pixels - previous->pixels) <= now.pixels / 20;
+        *previous = now;
+        return same;
+    };
 }
 
 struct Entry {
@@ -127,17 +83,17 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
 
     GameSession session({{"ITOP10_SERVER", service.BaseUrl()}});
     ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
-    Sleep(500ms);
-    auto shown = [&](bool (*test)(const Image&)) {
-        return WaitUntil([&] { return test(session.X().Grab(session.Window())); }, 15s);
-    };
+    ASSERT_TRUE(session.WaitForShot(GameSession::TitleAtItsHeight)) << "the menu did not settle";
 
-    // The Top-10 object in the menu opens the screen, which shows the service's table.
-    session.Click(Project(-5, -5, 10));
-    ASSERT_TRUE(shown(Top10Shown)) << session.Game().Log();
-    Sleep(700ms);
-    const Image table = session.Shot("1-table");
-
+    // The Top-10 object in the menu opens the screen, which shows the service's table. The pointer then
+    // waits away from the pot.
+    const Point away{700, 120};
+    ASSERT_TRUE(session.ClickUntil(Project(-5, -5, 10), [&] { return Top10Shown(session.Grab()); }))
+        << session.Game().Log();
+    session.MovePointer(away);
+    const auto drawn = session.WaitForShot(TextShown(kTableArea, 10), "1-table");
+    ASSERT_TRUE(drawn) << "the table was not drawn";
+    const Image& table = *drawn;
     // Ten rows, one below the other: the three entries, then seven of " : 0".
     const auto rows = TextBands(table, kTableArea);
     ASSERT_EQ(rows.size(), 10u);
@@ -154,7 +110,7 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
     for (size_t i = 3; i < rows.size(); ++i) EXPECT_LT(rowWidth(i), rowWidth(2) / 2) << "row " << i << " is empty";
 
     // The names and points can be read.
-    const std::string text = ReadText(table, kTableArea, session.Folder() + "/1-table-read.png");
+    const std::string text = ReadText(table, kTableArea, IsGlyph, session.Folder() + "/1-table-read.png");
     std::printf("table read:\n%s", text.c_str());
     ASSERT_FALSE(text.empty()) << "tesseract gave nothing";
     for (const Entry& e : entries) {
@@ -165,19 +121,13 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
         EXPECT_TRUE(points) << e.points << " not read in: " << line;
     }
 
-    // Pointing at the pot shows the hint "Zurueck" centred on the pointer. The camera stands at (100, 30, 0),
-    // the pot at (105, 25, 15).
+    // Pointing at the pot shows the hint "Zurueck" centred on the pointer, faded in. The camera stands at
+    // (100, 30, 0), the pot at (105, 25, 15).
     const Point pot = Project(5, -5, 15);
-    session.MovePointer(pot);
-    Sleep(1200ms);
-    const Image withHint = session.Shot("2-hint-at-the-pot");
-    const Point away{700, 120};
-    session.MovePointer(away);
-    Sleep(1200ms);
-    const Image withoutHint = session.Shot("3-pointer-away");
+    const Image withoutHint = session.Shot("2-pointer-away");
     const auto back = Image::LoadBmp(std::string(GAME_DIR) + "/Data/Back.bmp");
     ASSERT_TRUE(back);
-    // The hint's picture at about alpha 175 over what lies below it.
+    // The hint's picture at about alpha 175 over what lies below it (as the shot without the hint shows it).
     auto hintMatches = [&](const Image& shot) {
         int pixels = 0, matches = 0;
         for (int y = 0; y < back->Height(); ++y)
@@ -194,40 +144,54 @@ TEST(Top10Screen, ShowsTheServicesTableLeavesByThePotAndShowsTheErrorTextWhenThe
             }
         return double(matches) / std::max(1, pixels);
     };
-    const double with = hintMatches(withHint), without = hintMatches(withoutHint);
-    std::printf("hint picture matched: %.2f with the pointer on the pot, %.2f with it away\n", with, without);
-    EXPECT_GT(with, 0.65);
-    EXPECT_LT(without, 0.25);
+    EXPECT_LT(hintMatches(withoutHint), 0.25) << "the hint's picture is like the screen below it";
+    auto hintShown = [&](const Image& shot) { return hintMatches(shot) > 0.65 && Top10Shown(shot); };
+    auto hintGone = [&](const Image& shot) { return hintMatches(shot) < 0.25; };
 
-    // A click without the hint does nothing; with the hint shown it leaves for the menu.
-    session.Click(away);
-    Sleep(700ms);
-    EXPECT_TRUE(Top10Shown(session.X().Grab(session.Window())));
+    // Away from the pot the hint fades out; with it shown a click leaves for the menu.
     session.MovePointer(pot);
-    Sleep(1200ms);
-    session.Click(pot);
-    ASSERT_TRUE(shown(GameSession::MenuShown)) << "not back in the menu";
-    session.Shot("4-back-in-the-menu");
+    EXPECT_TRUE(session.WaitForShot(hintShown, "3-hint-at-the-pot")) << "no hint at the pot";
+    session.MovePointer(away);
+    EXPECT_TRUE(session.WaitForShot(hintGone, "4-hint-gone")) << "the hint stays with the pointer away";
+    session.MovePointer(pot);
+    ASSERT_TRUE(session.WaitForShot(hintShown)) << "no hint at the pot the second time";
+    // The button stays down until the menu shows; the pointer goes on to the ground, where the menu's pick (of
+    // every frame with the button down) finds nothing to start.
+    const Point ground{400, 590};
+    ASSERT_TRUE(session.ClickUntil(pot, [&] { return ShowsMenuLogo(session.Grab()); }, ground))
+        << "not back in the menu";
+    session.Shot("5-back-in-the-menu");
 
     // With the service stopped, the screen shows its error text in place of the table.
     ASSERT_NE(service.Terminate(), -1);
-    Sleep(300ms);
-    session.Click(Project(-5, -5, 10));
-    ASSERT_TRUE(shown(Top10Shown));
-    Sleep(700ms);
-    const Image error = session.Shot("5-error-text");
-    const std::string errorText = ReadText(error, kErrorArea, session.Folder() + "/5-error-text-read.png");
+    ASSERT_TRUE(session.ClickUntil(Project(-5, -5, 10), [&] { return Top10Shown(session.Grab()); }));
+    ASSERT_TRUE(session.WaitForShot(TextShown(kErrorArea, 7), "6-error-text")) << "no text in place of the table";
+    // The glow breathes: in its pale phase the strokes thin out. The text is read until it reads.
+    std::string errorText;
     int found = 0;
-    for (const char* word : {"Fehler", "gefunden", "Internetverbindung", "Firewall", "erneut"})
-        found += !LineWith(errorText, word).empty();
+    WaitUntil(
+        [&] {
+            errorText = ReadText(session.Grab(), kErrorArea, IsGlyph, session.Folder() + "/6-error-text-read.png");
+            found = 0;
+            for (const char* word : {"Fehler", "gefunden", "Internetverbindung", "Firewall", "erneut"})
+                found += !LineWith(errorText, word).empty();
+            return found >= 4;
+        },
+        kPatience, 300ms);
     EXPECT_GE(found, 4) << errorText;
     EXPECT_TRUE(LineWith(errorText, "Falke").empty()) << errorText;
 
+    // A click without the hint does nothing. The pointer then waits on the menu's ground.
+    session.Click(away);
+    EXPECT_TRUE(HoldsFor([&] { return Top10Shown(session.Grab()); }, 1500ms)) << "the click without the hint left";
+    session.MovePointer(ground);
+
     // Escape leaves as well; closing the window then ends the program.
-    session.X().Key("Escape", 150ms);
-    ASSERT_TRUE(shown(GameSession::MenuShown)) << "Escape did not lead back to the menu";
+    session.X().Key("Escape");
+    ASSERT_TRUE(session.WaitForShot(GameSession::MenuShown, "7-menu-after-escape"))
+        << "Escape did not lead back to the menu";
     ASSERT_TRUE(session.X().Close(session.Window()));
-    const auto code = session.Game().WaitForExit(10s);
+    const auto code = session.Game().WaitForExit(kPatience);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0) << session.Game().Log();
 }

@@ -105,7 +105,8 @@ GameResult GameRun::Launch(const std::function<void()>& inChild, int timeoutSeco
     if (withEngine_) fs::copy_file(SKARVEL_ENGINE_DOUBLE, folder_ + "/Data/I3DEngine.so",
                                    fs::copy_options::overwrite_existing);
     if (withTop10_) {
-        fs::copy_file(SKARVEL_TOP10_DOUBLE, folder_ + "/Data/ITop10.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(top10TakesFlights_ ? SKARVEL_TOP10_DOUBLE_FLIGHTS : SKARVEL_TOP10_DOUBLE,
+                      folder_ + "/Data/ITop10.so", fs::copy_options::overwrite_existing);
         std::ofstream(folder_ + "/top10-script.txt") << top10Script_;
     }
     std::ofstream(folder_ + "/engine-script.txt") << engineScript_;

@@ -32,6 +32,9 @@ public:
         top10Script_ = script;
         withTop10_ = true;
     }
+    // The ITop10 double that also takes the flight's record (ITop10_AttachFlight), kept in FlightFile().
+    void Top10DoubleTakesFlights() { top10TakesFlights_ = true; }
+    std::string FlightFile() const { return folder_ + "/flight.bin"; }
     // Copies a file into the folder's Data/ (e.g. the real ITop10 library).
     void AddDataFile(const std::string& source, const std::string& name);
     void SetEnv(const std::string& name, const std::string& value) { env_.push_back(name + "=" + value); }
@@ -50,6 +53,7 @@ private:
     std::string engineScript_;
     std::string top10Script_;
     bool withTop10_ = false;
+    bool top10TakesFlights_ = false;
     bool withEngine_ = true;
     std::vector<std::string> env_;
 };

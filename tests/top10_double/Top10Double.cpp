@@ -1,5 +1,6 @@
 // The ITop10 double: records every call and answers from a script (see tests/README.md).
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,3 +105,19 @@ TOP10_EXPORT const char* ITop10_UploadResult() {
     T().Log("ITop10_UploadResult", {}, doubles::Format(T().returned.c_str()));
     return T().returned.c_str();
 }
+
+#ifdef TOP10_DOUBLE_TAKES_FLIGHTS
+// Only in the variant that takes flights (top10_double_flights): the flight's record goes to flight.bin in
+// the working folder, and the call is recorded with the record's size.
+TOP10_EXPORT int ITop10_AttachFlight(const char* data, int size) {
+    int32_t r = data && size > 0 ? 1 : 0;
+    if (r) {
+        if (FILE* f = std::fopen("flight.bin", "wb")) {
+            std::fwrite(data, 1, size_t(size), f);
+            std::fclose(f);
+        }
+    }
+    T().Log("ITop10_AttachFlight", {std::to_string(size)}, std::to_string(r));
+    return r;
+}
+#endif

@@ -2,12 +2,13 @@
 // screen: the program on the engine double, everything behind the library real.
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/harness/GameRun.h"
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 
@@ -22,19 +23,21 @@ int PointsOfScoreLine(const std::string& title) {
 TEST(HighScoreService, AFlightLostWithAllLivesEntersTheFilteredNameAndTheNextVisitShowsIt) {
     top10test::TempDir dir;
     top10test::ServiceProcess service(dir.Path());
+    service.RequireFlights();
     ASSERT_TRUE(service.Start({"--rate-limit", "0"})) << service.Log();
 
-    // Flown forward from frame 7; from frame 150 the camera is held outside the tunnel, so the last life is
-    // gone by frame 150 + 892 at the latest. Then the menu's Top-10 object is clicked, and Escape leaves.
-    constexpr int kPinned = 150, kVisit = kPinned + 900;
+    // Flown forward from frame 7; from frame 150 the mouse turns the plane into the wall and holds it there,
+    // so that the lives go one after another. Then the menu's Top-10 object is clicked, and Escape leaves.
+    // The flight goes to the service with the entry and is flown again there.
+    constexpr int kPinned = 150, kVisit = kPinned + 1400;
     GameRun run;
     run.AddDataFile(ITOP10_LIBRARY_PATH, "ITop10.so");
     run.SetEnv("ITOP10_SERVER", service.BaseUrl());
     run.EngineScript("quads summary\n"
                      "frame 3 pick @Data\\Chip.x\n"
                      "frame 3 hold 1\n"
-                     "frames 7-" + std::to_string(kPinned - 1) + " hold 38\n"
-                     "from " + std::to_string(kPinned) + " pin 1000 0\n"
+                     "frames 7-" + std::to_string(kVisit - 1) + " hold 38\n"
+                     "from " + std::to_string(kPinned) + " turn 0 5\n"
                      "inputbox Saukuh\n"
                      "frame " + std::to_string(kVisit) + " pick @Data\\top10.x\n"
                      "frame " + std::to_string(kVisit) + " hold 1\n"
@@ -64,6 +67,7 @@ TEST(HighScoreService, AFlightLostWithAllLivesEntersTheFilteredNameAndTheNextVis
     };
     EXPECT_EQ(requests("GET /skarvel3d/top10.txt 200"), 3u) << log;
     EXPECT_EQ(requests("POST /skarvel3d/entries 2"), 1u) << log;
+    EXPECT_EQ(requests(" flight flown again: "), 1u) << log;
 
     // The service holds the entry with the name filtered.
     EXPECT_EQ(top10test::ReadStoredRows(service.Database()),

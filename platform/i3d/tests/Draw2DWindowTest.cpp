@@ -1,6 +1,6 @@
 // Sprites, text and modal boxes of the engine in a real window, reached as the game reaches them: through
-// the binding layer's forwarders, with Windows-1252 text. Screenshots are checked with tolerances; boxes
-// are answered by xdotool from a second thread while the test's thread is held by the box.
+// the binding layer's forwarders, with Windows-1252 text. Screenshots are checked with tolerances; boxes are
+// answered through XTest from a second thread, once they show, while the test's thread is held by the box.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -8,120 +8,44 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/i3d/BoxModel.h"
 #include "common/support/CodePage.h"
-#include "src/engine/Engine.h"
+#include "platform/i3d/BoxModel.h"
 #include "platform/i3d/GlyphAtlas.h"
-
-// X11 requests of the test (kept apart from X11's macros): closing the window as a window manager does,
-// and keys for keysyms the display's keymap lacks.
-bool SendCloseRequest(unsigned long window);
-std::vector<int> AddKeys(const std::vector<std::pair<unsigned long, unsigned long>>& keysyms);
-void RemoveKeys(const std::vector<int>& codes);
+#include "src/engine/Engine.h"
+#include "tests/common/Image.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kit::Image;
+using kit::Near;
+using kit::Rect;
+using kit::Rgb;
 
 constexpr const char* kTitle = "Skarvel 2D test";
 constexpr Colour kBackground = 0xFF102040;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-Rgb FromColour(Colour c) { return {int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)}; }
-bool Near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+Rgb FromColour(Colour c) { return kit::FromArgb(c); }
+
+// Everything that is not the background (within 40 levels), in an area or the whole window.
+constexpr Rect kAll{0, 0, 1 << 20, 1 << 20};
+Rect InkBounds(const Image& shot, Rgb background, Rect area = kAll) {
+    return kit::Bounds(shot, area, kit::Ink(background));
 }
-std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    bool Ink(int x, int y, Rgb background) const { return !Near(At(x, y), background, 40); }
-};
-
-struct Box2 {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;  // inclusive
-    bool Empty() const { return right < 0; }
-    int Width() const { return right - left + 1; }
-    int Height() const { return bottom - top + 1; }
-};
-
-Box2 InkBounds(const Image& shot, Rgb background, int x0 = 0, int y0 = 0, int x1 = 1 << 20, int y1 = 1 << 20) {
-    Box2 b;
-    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x)
-            if (shot.Ink(x, y, background)) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
-
-int CountInk(const Image& shot, Rgb background, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x) n += shot.Ink(x, y, background);
-    return n;
-}
-
-int CountNear(const Image& shot, Rgb colour, int x0, int y0, int x1, int y1, int tolerance = 60) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x) n += Near(shot.At(x, y), colour, tolerance);
-    return n;
-}
-
-Image ReadBmp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Image img;
-    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return img;
-    auto get32 = [&](size_t at) { return int32_t(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24); };
-    const int offset = get32(10), bytes = (d[28] | d[29] << 8) / 8, h = get32(22);
-    img.width = get32(18);
-    img.height = std::abs(h);
-    const int row = (img.width * bytes + 3) & ~3;
-    img.pixels.resize(size_t(img.width) * size_t(img.height));
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const uint8_t* p = &d[size_t(offset) + size_t(h > 0 ? img.height - 1 - y : y) * row + size_t(x) * bytes];
-            img.pixels[size_t(y) * img.width + x] = {p[2], p[1], p[0]};
-        }
-    return img;
-}
-
-Image ReadPpm(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxValue = 0;
-    in >> magic >> w >> h >> maxValue;
-    in.get();
-    Image img;
-    if (magic != "P6" || maxValue != 255 || w <= 0 || h <= 0) return img;
-    std::vector<uint8_t> d(size_t(w) * size_t(h) * 3);
-    in.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
-    if (!in) return img;
-    img.width = w;
-    img.height = h;
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) img.pixels.push_back({d[i * 3], d[i * 3 + 1], d[i * 3 + 2]});
-    return img;
-}
+int CountInk(const Image& shot, Rgb background, Rect area) { return kit::Count(shot, area, kit::Ink(background)); }
 
 fs::path ShotPath(const std::string& name) {
     fs::create_directories(SHOT_DIR);
@@ -138,42 +62,16 @@ Image DrawFrame(const std::string& name, const std::function<void()>& draw, Colo
     const fs::path path = ShotPath(name + ".bmp");
     EXPECT_EQ(I3D_SaveScreenShot(path.string()), 1);
     I3D_EndScene();
-    return ReadBmp(path);
+    return Image::LoadBmp(path.string()).value_or(Image());
 }
 
-std::string WindowId() {
-    static std::string id = [] {
-        std::string out;
-        if (FILE* p = popen((std::string("xdotool search --name '^") + kTitle + "$' 2>/dev/null").c_str(), "r")) {
-            char line[64];
-            if (fgets(line, sizeof line, p)) out = line;
-            pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
+// The test's window, found once it is open.
+unsigned long TheWindow() {
+    static const unsigned long window = [] {
+        kit::Screen screen;
+        return screen.WaitForWindow(kTitle, kit::kPatience);
     }();
-    return id;
-}
-
-// A shell script that runs beside the test's thread, which a box holds; $W names the test's window.
-class Script {
-public:
-    explicit Script(const std::string& body)
-        : thread_([command = "W=" + WindowId() + "; " + body] { EXPECT_EQ(std::system(command.c_str()), 0) << command; }) {}
-    ~Script() { Join(); }
-    void Join() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
-
-// Shows the box first, so that a screenshot of it can be taken, then acts.
-std::string WhenShown(const std::string& shot, const std::string& then) {
-    std::string s = "sleep 0.7; xdotool mousemove --window $W 20 20; sleep 0.2; ";
-    if (!shot.empty()) s += "sleep 0.5; import -window $W -depth 8 ppm:" + ShotPath(shot + ".ppm").string() + "; ";
-    return s + then;
+    return window;
 }
 
 // The layout the engine gives a box of this content, from the same face and metrics.
@@ -187,9 +85,7 @@ i3d::BoxLayout LayoutOf(const i3d::BoxContent& content) {
     return i3d::LayoutBox(text, title, content, 800, 600);
 }
 
-std::string Centre(const i3d::Rect& r) {
-    return std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
-}
+kit::Point Centre(const i3d::Rect& r) { return {double(r.x + r.width / 2), double(r.y + r.height / 2)}; }
 
 // Text rasterised by FreeType directly, one line, its top left corner at (x, y): the picture the
 // screen must show.
@@ -266,8 +162,8 @@ Difference Mismatch(const Image& shot, const Reference& ref, Colour colour, Rgb 
     const Rgb fg = FromColour(colour);
     const float opacity = float(colour >> 24) / 255.f;
     Difference worst;
-    for (int y = std::max(0, ref.y0); y < std::min(shot.height, ref.y0 + ref.height); ++y)
-        for (int x = std::max(0, ref.x0); x < std::min(shot.width, ref.x0 + ref.width); ++x) {
+    for (int y = std::max(0, ref.y0); y < std::min(shot.Height(), ref.y0 + ref.height); ++y)
+        for (int x = std::max(0, ref.x0); x < std::min(shot.Width(), ref.x0 + ref.width); ++x) {
             const float a = ref.At(x, y) * opacity;
             const Rgb want{int(std::lround(background.r + a * (fg.r - background.r))),
                            int(std::lround(background.g + a * (fg.g - background.g))),
@@ -279,16 +175,29 @@ Difference Mismatch(const Image& shot, const Reference& ref, Colour colour, Rgb 
     return worst;
 }
 
+
+// Keys for the keysyms a German keyboard has and the display's keymap lacks, put on unused keys before the
+// window opens, so that the engine's connection knows them from the start.
+const std::vector<std::pair<unsigned long, unsigned long>> kGermanKeys = {
+    {0xf6, 0xd6}, {0xe4, 0xc4}, {0xfc, 0xdc}, {0xdf, 0xdf}, {0xb4, 0xb4}, {0x20ac, 0x20ac}, {0xfe51, 0xfe51}};
+
 class Window2D : public testing::Environment {
 public:
     void SetUp() override {
+        germanKeys_ = keys_.AddKeys(kGermanKeys);
+        ASSERT_EQ(germanKeys_.size(), kGermanKeys.size());
         const std::string error = BindEngine();
         ASSERT_EQ(error, "");
         ASSERT_EQ(I3D_CreateContext(800, 600, 256, kTitle), 1);
         I3D_SetFrameLimit(200);
         for (int i = 0; i < 3; ++i) DrawFrame("start", [] {});
-        ASSERT_FALSE(WindowId().empty()) << "xdotool does not find the window";
+        ASSERT_NE(TheWindow(), 0u) << "the window is not found";
     }
+    void TearDown() override { keys_.RemoveKeys(germanKeys_); }
+
+private:
+    kit::Screen keys_;
+    std::vector<int> germanKeys_;
 };
 
 const testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new Window2D);
@@ -304,29 +213,7 @@ fs::path Scratch() {
 
 // A 24-bit BMP whose pixels come from a function.
 void WriteBmp(const fs::path& path, int width, int height, const std::function<Rgb(int, int)>& colourAt) {
-    const int row = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> d(54 + size_t(row) * height, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
-    };
-    d[0] = 'B';
-    d[1] = 'M';
-    put32(2, uint32_t(d.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    d[26] = 1;
-    d[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = colourAt(x, y);
-            uint8_t* p = &d[54 + size_t(height - 1 - y) * row + size_t(x) * 3];
-            p[0] = uint8_t(c.b);
-            p[1] = uint8_t(c.g);
-            p[2] = uint8_t(c.r);
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
+    kit::Paint(width, height, colourAt).SaveBmp(path.string());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -364,14 +251,14 @@ TEST(Text, BothFontsDrawTheRightGlyphsInPlaceAndColour) {
         const Handle font = I3D_CreateFont(c.family, c.size, 1, 0);
         const Image shot = DrawFrame("text-" + std::to_string(n++),
                                      [&] { I3D_DrawText2D(font, float(c.x), float(c.y), c.text, c.colour); });
-        ASSERT_EQ(shot.width, 800);
+        ASSERT_EQ(shot.Width(), 800);
         const Reference ref = Rasterise(c.family, c.size, c.text, c.x, c.y);
         EXPECT_LE(Mismatch(shot, ref, c.colour, FromColour(kBackground)), 24) << c.family << " " << c.size << " case " << n;
         // Nothing is drawn beyond the text.
-        const Box2 ink = InkBounds(shot, FromColour(kBackground));
-        EXPECT_GE(ink.left, c.x - 2);
-        EXPECT_GE(ink.top, c.y - c.size / 5);
-        EXPECT_LE(ink.bottom, c.y + 2 * c.size);
+        const Rect ink = InkBounds(shot, FromColour(kBackground));
+        EXPECT_GE(ink.x0, c.x - 2);
+        EXPECT_GE(ink.y0, c.y - c.size / 5);
+        EXPECT_LE((ink.y1 - 1), c.y + 2 * c.size);
     }
 }
 
@@ -395,8 +282,8 @@ TEST(Text, AccentedLettersShowTheirAccents) {
                 const Reference ref = Rasterise(family, size, w.word, x, y);
                 const int left = ref.penX[w.accented], right = left + ref.advance[w.accented];
                 const int above = ref.xHeightTop - std::max(1, size / 20);
-                const int accent = CountInk(shot, bg, left, y, right, y + above);
-                const int plain = CountInk(shot, bg, left, y2, right, y2 + above);
+                const int accent = CountInk(shot, bg, {left, y, right, y + above});
+                const int plain = CountInk(shot, bg, {left, y2, right, y2 + above});
                 EXPECT_GT(accent, plain + size / 4) << family << " " << size << " " << w.word;
             }
 }
@@ -409,7 +296,7 @@ TEST(Text, LineEndsStartLinesBelowAtTheSameLeft) {
     // Bands of rows with ink, one per line.
     std::vector<std::pair<int, int>> bands;
     for (int y = 100; y < 300; ++y) {
-        const bool ink = CountInk(shot, bg, 0, y, 800, y + 1) > 0;
+        const bool ink = CountInk(shot, bg, {0, y, 800, y + 1}) > 0;
         if (ink && (bands.empty() || bands.back().second != y - 1)) bands.push_back({y, y});
         if (ink) bands.back().second = y;
     }
@@ -419,8 +306,8 @@ TEST(Text, LineEndsStartLinesBelowAtTheSameLeft) {
     EXPECT_GE(pitch, 20);
     EXPECT_LE(pitch, 32);
     for (const auto& band : bands) {
-        const Box2 line = InkBounds(shot, bg, 0, band.first, 800, band.second + 1);
-        EXPECT_NEAR(line.left, 50, 3);
+        const Rect line = InkBounds(shot, bg, {0, band.first, 800, band.second + 1});
+        EXPECT_NEAR(line.x0, 50, 3);
     }
     // Each line is the text of that line alone.
     const Reference first = Rasterise("Comic Sans MS", 20, "1. Anna : 120", 50, 120);
@@ -434,13 +321,13 @@ TEST(Text, StretchMakesTextTallerByItsFactor) {
         const Image shot = DrawFrame(name, [&] { I3D_DrawText2DEx(font, 10.f, 20.f, sx, sy, 0, "Skarvel 3D", 0xFFFF0000); });
         return InkBounds(shot, bg);
     };
-    const Box2 plain = inkOf("stretch-1", 1.f, 1.f);
-    const Box2 tall = inkOf("stretch-2.5", 1.f, 2.5f);
-    const Box2 wide = inkOf("stretch-wide", 1.6f, 1.f);
+    const Rect plain = inkOf("stretch-1", 1.f, 1.f);
+    const Rect tall = inkOf("stretch-2.5", 1.f, 2.5f);
+    const Rect wide = inkOf("stretch-wide", 1.6f, 1.f);
     ASSERT_FALSE(plain.Empty());
     EXPECT_NEAR(double(tall.Height()) / plain.Height(), 2.5, 0.06);
     EXPECT_NEAR(tall.Width(), plain.Width(), 2);
-    EXPECT_NEAR(tall.top - 20, 2.5 * (plain.top - 20), 3);
+    EXPECT_NEAR(tall.y0 - 20, 2.5 * (plain.y0 - 20), 3);
     EXPECT_NEAR(double(wide.Width()) / plain.Width(), 1.6, 0.04);
     EXPECT_NEAR(wide.Height(), plain.Height(), 2);
 }
@@ -455,12 +342,12 @@ TEST(Text, TheTitleStretchedNineFoldIsSmoothAndClipped) {
             I3D_DrawText2DEx(font, 14.f, -6.f, 1.f, stretch, 0, "Skarvel 3D", 0x80808080);
             I3D_DrawText2DEx(font, 10.f, -10.f, 1.f, stretch, 0, "Skarvel 3D", 0xC8FF0000);
         }, 0xFF006464);
-        const Box2 ink = InkBounds(shot, FromColour(0xFF006464));
+        const Rect ink = InkBounds(shot, FromColour(0xFF006464));
         ASSERT_FALSE(ink.Empty());
-        EXPECT_LE(ink.left, 16);
-        EXPECT_LT(ink.right, 420);  // one line, not wrapped
+        EXPECT_LE(ink.x0, 16);
+        EXPECT_LT((ink.x1 - 1), 420);  // one line, not wrapped
         if (stretch > 9.f) {
-            EXPECT_EQ(ink.bottom, 599);  // runs off the bottom edge
+            EXPECT_EQ((ink.y1 - 1), 599);  // runs off the bottom edge
             // Filtering gives the stretched edges many shades, where a blocky copy would give a few.
             std::vector<int> shades;
             for (int x = 20; x < 400; x += 7)
@@ -472,7 +359,7 @@ TEST(Text, TheTitleStretchedNineFoldIsSmoothAndClipped) {
             shades.erase(std::unique(shades.begin(), shades.end()), shades.end());
             EXPECT_GT(shades.size(), 40u);
         } else if (stretch == 1.0f) {
-            EXPECT_LT(ink.bottom, 100);
+            EXPECT_LT((ink.y1 - 1), 100);
         }
     }
 }
@@ -490,14 +377,14 @@ TEST(Text, TextOffTheWindowIsClippedNotWrapped) {
     const std::string hint = "Um das Spiel zu starten, klicken Sie auf das Flugzeug!";
     const Rgb bg = FromColour(kBackground);
     const Image right = DrawFrame("clip-right", [&] { I3D_DrawText2D(font, 650.f, 300.f, hint, 0xFFFFFFFF); });
-    const Box2 r = InkBounds(right, bg);
-    EXPECT_GE(r.left, 650);
-    EXPECT_GE(r.right, 795);
-    EXPECT_LT(r.bottom, 330);  // nothing continues on a line below
+    const Rect r = InkBounds(right, bg);
+    EXPECT_GE(r.x0, 650);
+    EXPECT_GE((r.x1 - 1), 795);
+    EXPECT_LT((r.y1 - 1), 330);  // nothing continues on a line below
     const Image left = DrawFrame("clip-left", [&] { I3D_DrawText2D(font, -200.f, 300.f, hint, 0xFFFFFFFF); });
-    const Box2 l = InkBounds(left, bg);
-    EXPECT_EQ(l.left, 0);
-    EXPECT_LT(l.right, 400);
+    const Rect l = InkBounds(left, bg);
+    EXPECT_EQ(l.x0, 0);
+    EXPECT_LT((l.x1 - 1), 400);
     const Image gone = DrawFrame("clip-gone", [&] {
         I3D_DrawText2D(font, 900.f, 300.f, hint, 0xFFFFFFFF);
         I3D_DrawText2D(font, 10.f, -500.f, hint, 0xFFFFFFFF);
@@ -620,111 +507,173 @@ void GameFrame() {
 
 // The box in a screenshot: body, title bar, text and buttons where the layout puts them.
 void ExpectBoxShown(const Image& shot, const i3d::BoxContent& content) {
-    ASSERT_EQ(shot.width, 800) << "no screenshot of the box";
+    ASSERT_EQ(shot.Width(), 800) << "no screenshot of the box";
     const i3d::BoxLayout layout = LayoutOf(content);
     const Rgb body{0xF0, 0xF0, 0xF0};
     EXPECT_TRUE(Near(shot.At(layout.box.x + 4, layout.box.y + layout.box.height - 4), body, 6));
     const Rgb title = shot.At(layout.titleBar.x + 3, layout.titleBar.y + 3);
     EXPECT_GT(title.b, title.r + 60) << title;  // a blue title bar
     const i3d::Rect& bar = layout.titleBar;
-    EXPECT_GT(CountNear(shot, Rgb{255, 255, 255}, bar.x, bar.y, bar.x + bar.width, bar.y + bar.height), 50);
+    EXPECT_GT(kit::Count(shot, {bar.x, bar.y, bar.x + bar.width, bar.y + bar.height}, kit::NearTo({255, 255, 255}, 60)), 50);
     const i3d::Rect& t = layout.textArea;
     if (!content.text.empty()) {
-        EXPECT_GT(CountNear(shot, Rgb{0, 0, 0}, t.x, t.y, t.x + t.width, t.y + t.height), 200);
+        EXPECT_GT(kit::Count(shot, {t.x, t.y, t.x + t.width, t.y + t.height}, kit::NearTo({0, 0, 0}, 60)), 200);
     }
     for (const i3d::Rect& b : layout.buttons) {
-        EXPECT_GT(CountInk(shot, Rgb{0xE1, 0xE1, 0xE1}, b.x + 4, b.y + 4, b.x + b.width - 4, b.y + b.height - 4), 20);
+        EXPECT_GT(CountInk(shot, Rgb{0xE1, 0xE1, 0xE1}, {b.x + 4, b.y + 4, b.x + b.width - 4, b.y + b.height - 4}), 20);
         EXPECT_FALSE(Near(shot.At(b.x, b.y + b.height / 2), body, 6));  // framed
     }
     // The program's frame stays visible around the box.
     EXPECT_TRUE(Near(shot.At(5, 590), FromColour(kBackground), 6)) << shot.At(5, 590);
 }
 
+// A box is up: its body colour fills a good part of the window.
+bool BoxShown(const Image& shot) { return kit::Count(shot, shot.Whole(), kit::NearTo({0xF0, 0xF0, 0xF0}, 3)) > 20000; }
+
+// Answers the box that the test's thread opens next, from a thread of its own with its own connection, as
+// the user would: the pointer off the buttons, then, once the box shows, a screenshot of it (kept as
+// <name>.png) and the answer.
+class Answer {
+public:
+    using Act = std::function<void(kit::Screen&)>;
+    Answer(std::string name, Act act) : thread_([this, name = std::move(name), act = std::move(act)] {
+        kit::Screen x;
+        x.MovePointer(TheWindow(), 20, 20);
+        const bool shown = kit::WaitUntil([&] { return BoxShown(shot_ = x.Grab(TheWindow())); });
+        EXPECT_TRUE(shown) << "the box did not show";
+        if (!name.empty()) shot_.SavePng(ShotPath(name + ".png").string());
+        act(x);
+    }) {}
+    ~Answer() { Join(); }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // The box as it showed (after Join).
+    const Image& Shot() const { return shot_; }
+
+private:
+    Image shot_;
+    std::thread thread_;
+};
+
+void Press(kit::Screen& x, const std::string& key) { x.Key(key); }
+void ClickAt(kit::Screen& x, kit::Point p) {
+    x.MovePointer(TheWindow(), int(p.x), int(p.y));
+    x.Click(1);
+}
+
 TEST(Boxes, MessageAnsweredWithEnterReturnsOne) {
     GameFrame();
     const std::string text = "Es reicht leider nicht f\xFCr die Online Top10\n\rversuche es nocheinmal";
-    Script answer(WhenShown("box-message", "xdotool key Return"));
+    Answer answer("box-message", [](kit::Screen& x) { Press(x, "Return"); });
     EXPECT_EQ(I3D_MsgBox(kScoreLine, text, 1), 1);
     answer.Join();
-    ExpectBoxShown(ReadPpm(ShotPath("box-message.ppm")), {kScoreLine, text, {"OK"}, false});
+    ExpectBoxShown(answer.Shot(), {kScoreLine, text, {"OK"}, false});
 }
 
 TEST(Boxes, YesNoAnswersTwoForJaAndZeroForNein) {
     const i3d::BoxLayout layout = LayoutOf({kScoreLine, kRetry, {"Ja", "Nein"}, false});
+    const kit::Point ja = Centre(layout.buttons[0]), nein = Centre(layout.buttons[1]);
     const struct {
-        const char* name;
-        std::string action;
+        const char* name;  // the box's screenshot
+        Answer::Act act;
         int answer;
     } cases[] = {
-        {"box-retry", "xdotool key Return", 2},
-        {"", "xdotool key Escape", 0},
-        {"", "xdotool mousemove --window $W " + Centre(layout.buttons[1]) + " click 1", 0},
-        {"", "xdotool mousemove --window $W " + Centre(layout.buttons[0]) + " click 1", 2},
+        {"box-retry", [](kit::Screen& x) { Press(x, "Return"); }, 2},
+        {"", [](kit::Screen& x) { Press(x, "Escape"); }, 0},
+        {"", [&](kit::Screen& x) { ClickAt(x, nein); }, 0},
+        {"", [&](kit::Screen& x) { ClickAt(x, ja); }, 2},
         // Pressing on a button and letting go elsewhere chooses nothing.
-        {"", "xdotool mousemove --window $W " + Centre(layout.buttons[1]) +
-                 " mousedown 1 mousemove --window $W 20 20 mouseup 1; sleep 0.3; xdotool key Return", 2},
+        {"",
+         [&](kit::Screen& x) {
+             x.MovePointer(TheWindow(), int(nein.x), int(nein.y));
+             x.Button(1, true);
+             x.MovePointer(TheWindow(), 20, 20);
+             x.Button(1, false);
+             Press(x, "Return");
+         },
+         2},
     };
-    for (const auto& c : cases) {
+    Image retry;
+    for (size_t i = 0; i < std::size(cases); ++i) {
         GameFrame();
-        Script answer(WhenShown(c.name, c.action));
-        EXPECT_EQ(I3D_MsgBox(kScoreLine, kRetry, 2), c.answer) << c.action;
+        Answer answer(cases[i].name, cases[i].act);
+        EXPECT_EQ(I3D_MsgBox(kScoreLine, kRetry, 2), cases[i].answer) << "case " << i;
+        answer.Join();
+        if (i == 0) retry = answer.Shot();
     }
-    ExpectBoxShown(ReadPpm(ShotPath("box-retry.ppm")), {kScoreLine, kRetry, {"Ja", "Nein"}, false});
+    ExpectBoxShown(retry, {kScoreLine, kRetry, {"Ja", "Nein"}, false});
 }
 
 TEST(Boxes, InputReplacesTheSelectedDefaultAndReturnsTheText) {
     const std::string prompt = "Du kannst dich in die Online Top10 eintragen";
     const i3d::BoxLayout layout = LayoutOf({kScoreLine, prompt, {"OK", "Abbrechen"}, true});
+    const kit::Point ok = Centre(layout.buttons[0]), cancel = Centre(layout.buttons[1]);
+    auto keys = [](std::vector<std::string> names) {
+        return [names](kit::Screen& x) {
+            for (const std::string& name : names) Press(x, name);
+        };
+    };
     const struct {
-        const char* name;
-        std::string action;
+        const char* name;  // the box's screenshot
+        Answer::Act act;
         std::string answer;
     } cases[] = {
-        {"box-input", "xdotool type --delay 30 zest; xdotool key Return", "zest"},
-        {"", "xdotool type --delay 30 zest; xdotool key Escape", ""},
-        {"", "xdotool key Return", "Name"},
-        {"", "xdotool key End BackSpace BackSpace; xdotool type --delay 30 xy; xdotool mousemove --window $W " +
-                 Centre(layout.buttons[0]) + " click 1",
+        {"box-input", keys({"z", "e", "s", "t", "Return"}), "zest"},
+        {"", keys({"z", "e", "s", "t", "Escape"}), ""},
+        {"", keys({"Return"}), "Name"},
+        {"",
+         [&](kit::Screen& x) {
+             keys({"End", "BackSpace", "BackSpace", "x", "y"})(x);
+             ClickAt(x, ok);
+         },
          "Naxy"},
-        {"", "xdotool type --delay 30 abc; xdotool mousemove --window $W " + Centre(layout.buttons[1]) + " click 1", ""},
+        {"",
+         [&](kit::Screen& x) {
+             x.Type("abc");
+             ClickAt(x, cancel);
+         },
+         ""},
         // Umlauts, the sharp s, accents and the euro sign come back as the same Windows-1252 bytes.
         {"box-umlauts",
-         "xdotool key --delay 40 G r udiaeresis ssharp e space adiaeresis odiaeresis Odiaeresis Adiaeresis "
-         "Udiaeresis acute EuroSign dead_acute e; sleep 0.2; import -window $W -depth 8 ppm:" +
-             ShotPath("box-umlauts-typed.ppm").string() + "; xdotool key Return",
+         keys({"G", "r", "udiaeresis", "ssharp", "e", "space", "adiaeresis", "odiaeresis", "Odiaeresis", "Adiaeresis",
+               "Udiaeresis", "acute", "EuroSign", "dead_acute", "e", "Return"}),
          "Gr\xFC\xDF" "e \xE4\xF6\xD6\xC4\xDC\xB4\x80\xE9"},
     };
-    const struct GermanKeys {
-        std::vector<int> codes = AddKeys({{0xf6, 0xd6}, {0xe4, 0xc4}, {0xfc, 0xdc}, {0xdf, 0xdf}, {0xb4, 0xb4},
-                                          {0x20ac, 0x20ac}, {0xfe51, 0xfe51}});
-        ~GermanKeys() { RemoveKeys(codes); }
-    } germanKeys;
-    ASSERT_EQ(germanKeys.codes.size(), 7u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (const auto& c : cases) {
+    Image input;
+    for (size_t i = 0; i < std::size(cases); ++i) {
         GameFrame();
-        Script answer(WhenShown(c.name, c.action));
-        EXPECT_EQ(I3D_InputBox(kScoreLine, prompt, "Name"), c.answer) << c.action;
+        Answer answer(cases[i].name, cases[i].act);
+        EXPECT_EQ(I3D_InputBox(kScoreLine, prompt, "Name"), cases[i].answer) << "case " << i;
+        answer.Join();
+        if (i == 0) input = answer.Shot();
     }
-    ExpectBoxShown(ReadPpm(ShotPath("box-input.ppm")), {kScoreLine, prompt, {"OK", "Abbrechen"}, true});
+    ExpectBoxShown(input, {kScoreLine, prompt, {"OK", "Abbrechen"}, true});
     // The default text shows selected: white letters on the selection's blue.
-    const Image shot = ReadPpm(ShotPath("box-input.ppm"));
     const i3d::Rect& e = layout.editLine;
-    EXPECT_GT(CountInk(shot, Rgb{0xFF, 0xFF, 0xFF}, e.x + 2, e.y + 2, e.x + 60, e.y + e.height - 2), 150);
+    EXPECT_GT(CountInk(input, Rgb{0xFF, 0xFF, 0xFF}, {e.x + 2, e.y + 2, e.x + 60, e.y + e.height - 2}), 150);
 }
 
 TEST(Boxes, KeysTypedIntoABoxDoNotReadAsHeldAfterIt) {
     GameFrame();
-    // Z goes down in the box and is still held when the box is gone.
-    Script answer(WhenShown("", "xdotool keydown z; sleep 0.2; xdotool key Return; sleep 1.0; xdotool keyup z"));
+    // Z goes down in the box and is still held when the box is gone, until the test has looked.
+    std::atomic<bool> looked{false};
+    Answer answer("", [&](kit::Screen& x) {
+        x.KeyDown("z");
+        Press(x, "Return");
+        kit::WaitUntil([&] { return looked.load(); });
+        x.KeyUp("z");
+    });
     EXPECT_EQ(I3D_MsgBox(kScoreLine, "Taste", 1), 1);
     EXPECT_EQ(I3D_IsKeyPressed(90), 0);
+    looked = true;
     answer.Join();
     EXPECT_EQ(I3D_IsKeyPressed(90), 0);
-    Script press("xdotool keydown z; sleep 0.6; xdotool keyup z");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NE(I3D_IsKeyPressed(90), 0);  // a fresh press reads as held again
-    press.Join();
+    // A fresh press reads as held again.
+    kit::Screen x;
+    x.KeyDown("z");
+    EXPECT_TRUE(kit::WaitUntil([] { return I3D_IsKeyPressed(90) != 0; }));
+    x.KeyUp("z");
 }
 
 TEST(Boxes, FirstPersonCameraDoesNotJumpAfterABox) {
@@ -734,7 +683,10 @@ TEST(Boxes, FirstPersonCameraDoesNotJumpAfterABox) {
     for (int i = 0; i < 5; ++i) GameFrame();
     const float yaw = I3D_EntityYaw(camera), pitch = I3D_EntityPitch(camera);
     // The pointer wanders far off the centre while the box is open.
-    Script answer(WhenShown("", "xdotool mousemove --window $W 700 550; sleep 0.2; xdotool key Return"));
+    Answer answer("", [](kit::Screen& x) {
+        x.MovePointer(TheWindow(), 700, 550);
+        Press(x, "Return");
+    });
     EXPECT_EQ(I3D_MsgBox(kScoreLine, "Kamera", 1), 1);
     answer.Join();
     for (int i = 0; i < 5; ++i) GameFrame();
@@ -746,12 +698,9 @@ TEST(Boxes, FirstPersonCameraDoesNotJumpAfterABox) {
 // Last: the window is gone afterwards.
 TEST(Boxes, ClosingTheWindowClosesTheBoxAsCancelled) {
     GameFrame();
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        EXPECT_TRUE(SendCloseRequest(std::stoul(WindowId())));
-    });
+    Answer closer("", [](kit::Screen& x) { EXPECT_TRUE(x.Close(TheWindow())); });
     EXPECT_EQ(I3D_InputBox(kScoreLine, "Schlie\xDF" "en", "Name"), "");
-    closer.join();
+    closer.Join();
     EXPECT_EQ(I3D_WindowEvent(), 15);
     // Further boxes answer at once, as cancelled.
     EXPECT_EQ(I3D_MsgBox(kScoreLine, kRetry, 2), 0);

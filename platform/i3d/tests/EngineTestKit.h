@@ -1,5 +1,5 @@
-// Helpers for the engine's tests in a real window: a scratch game folder with small assets written by the
-// test, screenshots read back as pixels, and direct X11 requests (as a window manager would send them).
+// Helpers for the engine's tests in a real window, on the test kit (tests/common: pictures, the X server): a
+// scratch game folder with small assets written by the test, and the engine's own screenshots.
 #pragma once
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,54 +21,18 @@
 #include <gtest/gtest.h>
 
 #include "common/engine/EngineExports.h"
+#include "tests/common/Image.h"
+#include "tests/common/Screen.h"
+#include "tests/common/Wait.h"
 
 namespace kit {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-inline bool Near(Rgb a, Rgb b, int tolerance = 12) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-inline Rgb FromColour(uint32_t argb) { return {int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255)}; }
-
-inline std::ostream& operator<<(std::ostream& os, Rgb c) {
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-// A 24-bit BMP filled with one colour (or a function of x and y).
-template <class F> void WriteBmp(const fs::path& path, int width, int height, F colourAt) {
-    const int row = (width * 3 + 3) & ~3;
-    const uint32_t size = 54 + uint32_t(row) * height;
-    std::vector<uint8_t> data(size, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) data[at + i] = uint8_t(v >> (8 * i));
-    };
-    data[0] = 'B';
-    data[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    data[26] = 1;
-    data[28] = 24;
-    put32(34, uint32_t(row) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = colourAt(x, y);
-            uint8_t* p = &data[54 + size_t(height - 1 - y) * row + size_t(x) * 3];
-            p[0] = uint8_t(c.b);
-            p[1] = uint8_t(c.g);
-            p[2] = uint8_t(c.r);
-        }
-    }
+// A 24-bit BMP of one colour, or with each pixel's colour from a function of x and y.
+inline void WriteBmp(const fs::path& path, int width, int height, const std::function<Rgb(int, int)>& colourAt) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+    Paint(width, height, colourAt).SaveBmp(path.string());
 }
 
 inline void WriteBmp(const fs::path& path, int width, int height, Rgb colour) {
@@ -138,46 +103,10 @@ inline void WriteBoxMesh(const fs::path& path, float h) {
     std::ofstream(path) << x.str();
 }
 
-// A screenshot read back from the 24-bit BMP the engine writes.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-    // Pixels within the rectangle that are near the colour.
-    int Count(Rgb colour, int x0, int y0, int x1, int y1, int tolerance = 12) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += Near(At(x, y), colour, tolerance);
-        return n;
-    }
-};
-
-inline Image ReadBmp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Image img;
-    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return img;
-    auto get32 = [&](size_t at) { return int32_t(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24); };
-    const int offset = get32(10), bits = d[28] | d[29] << 8;
-    img.width = get32(18);
-    const int h = get32(22);
-    img.height = std::abs(h);
-    const int bytes = bits / 8;
-    const int row = (img.width * bytes + 3) & ~3;
-    img.pixels.resize(size_t(img.width) * img.height);
-    for (int y = 0; y < img.height; ++y) {
-        const int srcRow = h > 0 ? img.height - 1 - y : y;
-        for (int x = 0; x < img.width; ++x) {
-            const uint8_t* p = &d[offset + size_t(srcRow) * row + size_t(x) * bytes];
-            img.pixels[size_t(y) * img.width + x] = {p[2], p[1], p[0]};
-        }
-    }
-    return img;
-}
-
+// A screenshot as the engine writes it (a 24-bit BMP), read back.
 inline Image Screenshot(const std::string& name = "shot.bmp") {
     EXPECT_EQ(I3D_SaveScreenShot(name.c_str()), 1);
-    return ReadBmp(name);
+    return Image::LoadBmp(name).value_or(Image());
 }
 
 // A fresh game folder as the working directory, removed afterwards.
@@ -204,16 +133,6 @@ private:
     static inline int counter_ = 0;
     fs::path dir_, previous_;
 };
-
-// Direct X11 requests, as a window manager or a mouse would make them (in EngineTestKit.cpp).
-// What a window manager sends when the user closes the window with this title.
-bool SendDeleteWindow(const std::string& title);
-// The window's _NET_WM_NAME (UTF-8).
-std::string NetWmName(const std::string& latin1Title);
-// Puts the pointer at (x, y) of the window.
-void MovePointer(const std::string& title, int x, int y);
-
-inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
 // Frames as the program draws them.
 inline void Frame(uint32_t clear, bool clearColour = true) {

@@ -14,6 +14,13 @@ const char kTitleLatin1[] = "Tolm\xB4s Skarvel3D  V. 1.2";
 constexpr uint32_t kFog = 0xFF6464FF;
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0};
 
+// The test's own connection to the X server, as the user's mouse and keyboard.
+kit::Screen& X() {
+    static kit::Screen screen;
+    return screen;
+}
+unsigned long TheWindow() { return X().FindWindow(kTitleLatin1); }
+
 class Scene3D : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,11 +59,11 @@ TEST_F(Scene3D, RendersMeshesAndShowsTheFogColourWhereNothingStands) {
     Box(0, 0, 5);
     kit::Frame(kFog);
     const kit::Image shot = kit::Screenshot();
-    ASSERT_EQ(shot.width, 800);
-    ASSERT_EQ(shot.height, 600);
+    ASSERT_EQ(shot.Width(), 800);
+    ASSERT_EQ(shot.Height(), 600);
     EXPECT_TRUE(Reddish(shot.At(400, 300))) << shot.At(400, 300);
-    EXPECT_TRUE(Near(shot.At(5, 5), kit::FromColour(kFog))) << shot.At(5, 5);
-    EXPECT_TRUE(Near(shot.At(795, 595), kit::FromColour(kFog))) << shot.At(795, 595);
+    EXPECT_TRUE(Near(shot.At(5, 5), kit::FromArgb(kFog))) << shot.At(5, 5);
+    EXPECT_TRUE(Near(shot.At(795, 595), kit::FromArgb(kFog))) << shot.At(795, 595);
 
     // PNG by name, and for a name without a known image type.
     for (const char* name : {"shot.png", "shot"}) {
@@ -165,7 +172,7 @@ TEST_F(Scene3D, MissingFilesGiveUsableHandlesThatDrawNothingAndOneMessageEach) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while (std::chrono::steady_clock::now() < until) kit::Frame(kFog);
     const kit::Image shot = kit::Screenshot();
-    EXPECT_EQ(shot.Count(kit::FromColour(kFog), 300, 200, 500, 400, 2), 200 * 200);
+    EXPECT_EQ(kit::Count(shot, {300, 200, 500, 400}, kit::NearTo(kit::FromArgb(kFog), 2)), 200 * 200);
 }
 
 TEST_F(Scene3D, ChildFollowsItsParentsMovesAndTurnsKeepingItsOffset) {
@@ -206,18 +213,29 @@ TEST_F(Scene3D, FirstPersonCameraTurnsWithTheMouseAndNeverJumps) {
     kit::Frame(kFog);  // takes the pointer to the centre
     EXPECT_FLOAT_EQ(I3D_EntityYaw(camera), 0.0f);
 
+    // The pointer as the server has it, once the camera's move back to the centre has arrived there; then a
+    // move of the test's own, and frames until the camera has seen it.
+    auto centred = [] { return I3D_GetMouseX() == 400 && I3D_GetMouseY() == 300; };
+    auto turned = [&](float (*angle)(Handle)) {
+        return kit::WaitUntil([&] {
+            kit::Frame(kFog);
+            return angle(camera) != 0.0f;
+        });
+    };
     // 80 pixels of an 800-pixel window at 100 degrees per width: 10 degrees.
-    kit::MovePointer(kTitleLatin1, 480, 300);
-    kit::Frame(kFog);
+    ASSERT_TRUE(kit::WaitUntil(centred));
+    X().MovePointer(TheWindow(), 480, 300);
+    EXPECT_TRUE(turned(I3D_EntityYaw));
     EXPECT_NEAR(I3D_EntityYaw(camera), 10.0f, 0.01f);
-    kit::MovePointer(kTitleLatin1, 400, 240);
-    kit::Frame(kFog);
+    ASSERT_TRUE(kit::WaitUntil(centred));
+    X().MovePointer(TheWindow(), 400, 240);
+    EXPECT_TRUE(turned(I3D_EntityPitch));
     EXPECT_NEAR(I3D_EntityPitch(camera), -10.0f, 0.01f);
     EXPECT_NEAR(I3D_EntityYaw(camera), 10.0f, 0.01f);
     EXPECT_FLOAT_EQ(I3D_EntityRoll(camera), 0.0f);
 
     // After a cursor change the pointer comes back to the centre without turning the camera.
-    kit::MovePointer(kTitleLatin1, 750, 50);
+    X().MovePointer(TheWindow(), 750, 50);
     I3D_ShowCursor(0);
     kit::Frame(kFog);
     EXPECT_NEAR(I3D_EntityYaw(camera), 10.0f, 0.01f);
@@ -238,41 +256,52 @@ TEST_F(Scene3D, FirstPersonCameraTurnsWithTheMouseAndNeverJumps) {
 
 TEST_F(Scene3D, KeyStateIsReadAtTheMomentOfTheCall) {
     // Whatever happens, no key stays down for the tests that follow.
+    const char* const keys[] = {"p", "q", "Up", "Down", "Escape", "c"};
+    auto releaseAll = [&] {
+        for (const char* key : keys) X().KeyUp(key);
+        X().Button(1, false);
+        X().Button(3, false);
+    };
     struct Release {
-        ~Release() { kit::Run("xdotool keyup p q Up Down Escape c; xdotool mouseup 1; xdotool mouseup 3"); }
-    } release;
-    ASSERT_EQ(kit::Run("xdotool keyup p Up Down Escape c; xdotool mouseup 1"), 0);
+        std::function<void()> release;
+        ~Release() { release(); }
+    } release{releaseAll};
+    releaseAll();
     EXPECT_EQ(I3D_IsKeyPressed(80), 0);
     struct Case {
-        const char* xkey;
+        const char* key;
         int vk;
     };
     for (const Case& c : {Case{"p", 80}, Case{"Up", 38}, Case{"Down", 40}, Case{"Escape", 27}, Case{"c", 67}}) {
-        SCOPED_TRACE(c.xkey);
-        ASSERT_EQ(kit::Run(std::string("xdotool keydown ") + c.xkey), 0);
+        SCOPED_TRACE(c.key);
+        X().KeyDown(c.key);
         // No event processing between the calls: the state comes from the X server itself.
         EXPECT_EQ(I3D_IsKeyPressed(c.vk), 1);
         EXPECT_EQ(I3D_IsKeyPressed(c.vk), 1);
-        ASSERT_EQ(kit::Run(std::string("xdotool keyup ") + c.xkey), 0);
+        X().KeyUp(c.key);
         EXPECT_EQ(I3D_IsKeyPressed(c.vk), 0);
     }
-    kit::MovePointer(kTitleLatin1, 400, 300);
-    ASSERT_EQ(kit::Run("xdotool mousedown 1"), 0);
+    X().MovePointer(TheWindow(), 400, 300);
+    X().Button(1, true);
     EXPECT_EQ(I3D_IsKeyPressed(1), 1);
-    ASSERT_EQ(kit::Run("xdotool mouseup 1"), 0);
+    X().Button(1, false);
     EXPECT_EQ(I3D_IsKeyPressed(1), 0);
 
     // A click or key stroke quicker than a frame counts once, when the frame's events have come in.
-    for (const Case& c : {Case{"click 3", 2}, Case{"key q", 81}}) {
-        SCOPED_TRACE(c.xkey);
-        ASSERT_EQ(kit::Run(std::string("xdotool ") + c.xkey), 0);
+    const struct {
+        const char* name;
+        std::function<void()> stroke;
+        int vk;
+    } strokes[] = {{"click 3", [] { X().Click(3); }, 2}, {"key q", [] { X().Key("q"); }, 81}};
+    for (const auto& c : strokes) {
+        SCOPED_TRACE(c.name);
+        c.stroke();
         EXPECT_EQ(I3D_IsKeyPressed(c.vk), 0) << "not held, and not yet seen";
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         int seen = 0;
-        while (!seen && std::chrono::steady_clock::now() < until) {
+        EXPECT_TRUE(kit::WaitUntil([&] {
             I3D_WindowEvent();
-            seen = I3D_IsKeyPressed(c.vk);
-        }
+            return (seen = I3D_IsKeyPressed(c.vk)) != 0;
+        }));
         EXPECT_EQ(seen, 1);
         EXPECT_EQ(I3D_IsKeyPressed(c.vk), 0) << "once";
     }
@@ -285,10 +314,10 @@ TEST_F(Scene3D, KeyStateIsReadAtTheMomentOfTheCall) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
-    ASSERT_EQ(kit::Run("xdotool keydown p"), 0);
+    X().KeyDown("p");
     EXPECT_EQ(I3D_IsKeyPressed(80), 1);
     pump();
-    ASSERT_EQ(kit::Run("xdotool keyup p"), 0);
+    X().KeyUp("p");
     pump();
     EXPECT_EQ(I3D_IsKeyPressed(80), 0);
     EXPECT_EQ(I3D_IsKeyPressed(0), 0);
@@ -336,13 +365,13 @@ TEST_F(Scene3D, QuadsAreDrawnInTheSceneDepthTestedAndFogged) {
 
     I3D_SetFog(kFog, 5.0f, 20.0f);
     shot = frame(19.5f, true);
-    EXPECT_TRUE(Near(shot.At(600, 150), kit::FromColour(kFog), 30)) << shot.At(600, 150);
+    EXPECT_TRUE(Near(shot.At(600, 150), kit::FromArgb(kFog), 30)) << shot.At(600, 150);
     shot = frame(19.5f, false);
     EXPECT_TRUE(Reddish(shot.At(600, 150))) << shot.At(600, 150);
 
     // Quads belong to the frame that drew them.
     kit::Frame(kFog);
-    EXPECT_TRUE(Near(kit::Screenshot().At(600, 150), kit::FromColour(kFog)));
+    EXPECT_TRUE(Near(kit::Screenshot().At(600, 150), kit::FromArgb(kFog)));
 }
 
 TEST_F(Scene3D, HandlesAreNeverReusedAndStaleOnesDoNothing) {
@@ -388,7 +417,7 @@ TEST_F(Scene3D, WaveMeshDrawsAndIsPicked) {
 }
 
 TEST_F(Scene3D, WindowCarriesTheProgramsTitle) {
-    EXPECT_EQ(kit::NetWmName(kTitleLatin1), "Tolm\xC2\xB4s Skarvel3D  V. 1.2");
+    EXPECT_EQ(X().NetWmName(TheWindow()), "Tolm\xC2\xB4s Skarvel3D  V. 1.2");
 }
 
 // The calls of the menu scene with their arguments: everything draws, nothing breaks.
@@ -446,17 +475,21 @@ TEST_F(Scene3D, MenuLikeSceneWithTerrainParticlesAndRouteDraws) {
     EXPECT_LT(I3D_PickY(), -20.0f);
     I3D_SetEntityPosition(flame, 0, 0, 10);
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until) kit::Frame(kFog);
+    // Frames until the plane is off along its route and the flame draws at the centre.
+    kit::Image shot;
+    auto fog = [&] { return kit::Count(shot, {300, 200, 500, 400}, kit::NearTo(kit::FromArgb(kFog), 6)); };
+    EXPECT_TRUE(kit::WaitUntil([&] {
+        kit::Frame(kFog);
+        shot = kit::Screenshot("menu.bmp");
+        return std::abs(I3D_EntityX(plane)) + std::abs(I3D_EntityZ(plane)) > 10.0f && fog() < 200 * 200;
+    }));
     // On the route: the tight spline swings wide of its points, but not to the freed block's values.
     EXPECT_LT(std::abs(I3D_EntityX(plane)), 300.0f);
     EXPECT_LT(std::abs(I3D_EntityY(plane)), 300.0f);
     EXPECT_LT(std::abs(I3D_EntityZ(plane)), 300.0f);
     EXPECT_GT(std::abs(I3D_EntityX(plane)) + std::abs(I3D_EntityZ(plane)), 10.0f) << "the plane left the origin";
-    const kit::Image shot = kit::Screenshot("menu.bmp");
-    const int fog = shot.Count(kit::FromColour(kFog), 300, 200, 500, 400, 6);
-    EXPECT_LT(fog, 200 * 200) << "the flame at the centre draws";
-    EXPECT_LT(shot.Count(kit::FromColour(kFog), 0, 500, 800, 600, 6), 800 * 100) << "terrain below";
+    EXPECT_LT(fog(), 200 * 200) << "the flame at the centre draws";
+    EXPECT_LT(kit::Count(shot, {0, 500, 800, 600}, kit::NearTo(kit::FromArgb(kFog), 6)), 800 * 100) << "terrain below";
 }
 
 }  // namespace

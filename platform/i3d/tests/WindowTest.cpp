@@ -40,15 +40,9 @@ TEST(Window, CloseFromTheWindowSystemIsEvent15FromThenOn) {
     BoxScene();
     kit::Frame(kSky);
     EXPECT_EQ(I3D_WindowEvent(), 0);
-    ASSERT_TRUE(kit::SendDeleteWindow("Close me"));
-
-    int event = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (event != 15 && std::chrono::steady_clock::now() < until) {
-        event = I3D_WindowEvent();
-        if (event != 15) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(event, 15);
+    kit::Screen x;
+    ASSERT_TRUE(x.Close(x.FindWindow("Close me")));
+    ASSERT_TRUE(kit::WaitUntil([] { return I3D_WindowEvent() == 15; })) << "the close request did not arrive";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(I3D_WindowEvent(), 15);
 
     // The program's loops still finish their frame: nothing may break.
@@ -92,15 +86,17 @@ TEST(Window, SoftwareRendererDrawsPicksAndReadsKeys) {
     kit::Frame(kSky);
     const kit::Image shot = kit::Screenshot();
     EXPECT_TRUE(Greenish(shot.At(400, 300))) << shot.At(400, 300);
-    EXPECT_TRUE(kit::Near(shot.At(10, 10), kit::FromColour(kSky))) << shot.At(10, 10);
+    EXPECT_TRUE(kit::Near(shot.At(10, 10), kit::FromArgb(kSky))) << shot.At(10, 10);
     EXPECT_NE(I3D_PickEntity(400, 300, 1), 0);
-    EXPECT_EQ(kit::NetWmName("Software"), "Software") << "the window was found and titled";
+    kit::Screen x;
+    EXPECT_EQ(x.NetWmName(x.FindWindow("Software")), "Software") << "the window was found and titled";
     struct Release {
-        ~Release() { kit::Run("xdotool keyup Escape"); }
-    } release;
-    ASSERT_EQ(kit::Run("xdotool keydown Escape"), 0);
+        kit::Screen& x;
+        ~Release() { x.KeyUp("Escape"); }
+    } release{x};
+    x.KeyDown("Escape");
     EXPECT_EQ(I3D_IsKeyPressed(27), 1);
-    ASSERT_EQ(kit::Run("xdotool keyup Escape"), 0);
+    x.KeyUp("Escape");
     EXPECT_EQ(I3D_IsKeyPressed(27), 0);
 }
 

@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "common/top10/ServiceDefaults.h"
-#include "server/tests/ServiceProcess.h"
+#include "common/record/SimulatedFlight.h"
+#include "tests/common/ServiceProcess.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Library {
     int (*AddEntry)(const char*, int) = nullptr;
     int (*UploadInternet)(const char*, const char*, const char*) = nullptr;
     const char* (*UploadResult)() = nullptr;
+    int (*AttachFlight)(const char*, int) = nullptr;
 
     bool Load() {
         handle = dlopen(ITOP10_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -40,7 +42,8 @@ struct Library {
         AddEntry = reinterpret_cast<decltype(AddEntry)>(dlsym(handle, "ITop10_AddEntry"));
         UploadInternet = reinterpret_cast<decltype(UploadInternet)>(dlsym(handle, "ITop10_UploadInternet"));
         UploadResult = reinterpret_cast<decltype(UploadResult)>(dlsym(handle, "ITop10_UploadResult"));
-        return DownloadInternet && GetName && GetPoints && AddEntry && UploadInternet && UploadResult;
+        AttachFlight = reinterpret_cast<decltype(AttachFlight)>(dlsym(handle, "ITop10_AttachFlight"));
+        return DownloadInternet && GetName && GetPoints && AddEntry && UploadInternet && UploadResult && AttachFlight;
     }
     void Unload() {
         if (handle) dlclose(handle);
@@ -230,6 +233,36 @@ TEST_F(ITop10Library, RefusedUploadsGiveTheServicesReason) {
     EXPECT_EQ(lib.Reason(), "Kein Eintrag zum Senden");
     service.Terminate();
     EXPECT_TRUE(top10test::ReadStoredRows(service.Database()).empty());
+}
+
+TEST_F(ITop10Library, TheFlightGoesWithTheEntryThroughARetryAndOnlyWithIt) {
+    record::PilotScript script;
+    script.intoTheWallFrom = 300;
+    record::SimulatedFlight flight = record::FlySimulatedFlight(script);
+    const std::string bytes = record::EncodeRecord(flight.record);
+    ASSERT_EQ(lib.AttachFlight(bytes.data(), int(bytes.size())), 1);
+    EXPECT_EQ(lib.AttachFlight(nullptr, 5), 0);
+    EXPECT_EQ(lib.AttachFlight(bytes.data(), 0), 0);
+
+    // The first upload finds no service; the flight is kept for the retry, which a fresh table does not undo.
+    PointAt("http://127.0.0.1:1");
+    lib.Download();
+    ASSERT_EQ(lib.AddEntry("Pilot", flight.points), 1);
+    EXPECT_EQ(lib.Upload(), 0);
+    service.RequireFlights();
+    StartService();
+    ASSERT_NE(lib.Download(), 0);
+    ASSERT_EQ(lib.AddEntry("Pilot", flight.points), 1);
+    EXPECT_NE(lib.Upload(), 0) << lib.Reason();
+    EXPECT_NE(service.Log().find("flight flown again"), std::string::npos) << service.Log();
+
+    // Sent once, the flight is gone: a later entry without one of its own is refused.
+    ASSERT_NE(lib.Download(), 0);
+    ASSERT_EQ(lib.AddEntry("Noch", flight.points + 1), 1);
+    EXPECT_EQ(lib.Upload(), 0);
+    EXPECT_EQ(lib.Reason(), "Flug fehlt");
+    EXPECT_EQ(top10test::ReadStoredRows(service.Database()),
+              (std::vector<top10test::StoredRow>{{"Pilot", flight.points}}));
 }
 
 TEST_F(ITop10Library, ServiceThatIsDownFailsAtOnceAndEmptiesTheTable) {

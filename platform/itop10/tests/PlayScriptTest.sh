@@ -18,6 +18,8 @@ mkdir -p "$work/game/Data" "$work/xdg"
 ln -s "$library" "$work/game/Data/ITop10.so"
 ln -s "$probe" "$work/game/skarvel3d"
 
+# The probe posts entries without a flight: the service takes them as unverified.
+export TOP10D_OPTIONS=--accept-unverified
 run() { XDG_DATA_HOME="$work/xdg" TOP10D="$top10d" "$source_dir/scripts/play.sh" "$work/game" "$@"; }
 fail() { echo "FAILED: $*"; echo "--- output"; echo "$out"; echo "--- service log"; cat "$work/xdg/skarvel3d/top10d.log" 2>/dev/null; exit 1; }
 

@@ -98,6 +98,43 @@ bool DecodeOggFile(const std::string& path, double seconds, PcmSound& sound) {
     return !sound.samples.empty();
 }
 
+namespace {
+// Normalised correlation of ref[refStart, refStart + n) with rec[begin, begin + n), taking every step-th sample.
+double Correlation(const std::vector<float>& ref, std::size_t refStart, const std::vector<float>& rec,
+                   std::size_t begin, std::size_t n, std::size_t step) {
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t i = 0; i < n; i += step) {
+        const double x = ref[refStart + i], y = rec[begin + i];
+        xy += x * y, xx += x * x, yy += y * y;
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+}  // namespace
+
+Match FindStartAnywhere(const PcmSound& recorded, const PcmSound& expected, double seconds) {
+    const std::vector<float> rec = Mono(recorded);
+    const std::vector<float> ref = Resample(Mono(expected), expected.rate, recorded.rate);
+    const std::size_t refStart = Onset(ref);
+    Match best;
+    if (refStart >= ref.size()) return best;
+    const std::size_t n = std::min(std::size_t(seconds * double(recorded.rate)), ref.size() - refStart);
+    if (rec.size() < n) return best;
+    // Every offset on a coarse grid of samples, then every sample near the best of them.
+    constexpr std::size_t Coarse = 8;
+    std::size_t at = 0;
+    for (std::size_t begin = 0; begin + n <= rec.size(); begin += Coarse) {
+        const double c = Correlation(ref, refStart, rec, begin, n, Coarse);
+        if (c > best.correlation) best.correlation = c, at = begin;
+    }
+    best.correlation = 0;
+    const std::size_t from = at > 4 * Coarse ? at - 4 * Coarse : 0;
+    for (std::size_t begin = from; begin <= at + 4 * Coarse && begin + n <= rec.size(); ++begin) {
+        const double c = Correlation(ref, refStart, rec, begin, n, 1);
+        if (c > best.correlation) best = {c, double(long(begin) - long(refStart)) / double(recorded.rate)};
+    }
+    return best;
+}
+
 Match FindInRecording(const PcmSound& recorded, const PcmSound& expected, double seconds) {
     const std::vector<float> rec = Mono(recorded);
     const std::vector<float> ref = Resample(Mono(expected), expected.rate, recorded.rate);

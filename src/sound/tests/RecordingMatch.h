@@ -21,3 +21,6 @@ struct Match {
 };
 // Finds `expected` in `recorded` (at its first sound) and compares `seconds` of it, after the first sound of both.
 Match FindInRecording(const PcmSound& recorded, const PcmSound& expected, double seconds);
+// Finds where the start of `expected` lies anywhere in `recorded`, also where it follows another sound without
+// a pause, and compares `seconds` of it from its first sound.
+Match FindStartAnywhere(const PcmSound& recorded, const PcmSound& expected, double seconds);

@@ -95,6 +95,31 @@ TEST(Recording, OggSongComesOutAsDecoded) {
     EXPECT_GT(match.correlation, 0.95);
     EXPECT_LT(match.offsetSeconds, 0.5);
 }
+// One song gives way to another with no pause between them, as when a flight starts: the second is found
+// where it starts.
+TEST(Recording, SongStartingRightAfterAnotherIsFoundWhereItStarts) {
+    const std::string song = (RecordingDir / "song.ogg").string();
+    ASSERT_TRUE(WriteFile(song, MakeOggSong(3.0)));
+    const Bytes tone = MakeOggSine(2, Rate, 3.0, 440.0);
+    ASSERT_NE(StartSound(), 0);
+    RegisterOggDecoder();
+    ASSERT_NE(DecodeSoundData(1, tone.data(), tone.size()), 0);
+    ASSERT_NE(LoadSoundFile(2, song), 0);
+    ASSERT_EQ(PlaySoundNumber(1, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    StopSoundNumber(1);
+    ASSERT_EQ(PlaySoundNumber(2, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EndSound();
+    PcmSound recorded, decoded;
+    ASSERT_TRUE(ReadWaveFile(RecordingFile().string(), recorded));
+    ASSERT_TRUE(DecodeOggFile(song, 3.0, decoded));
+    const Match match = FindStartAnywhere(recorded, decoded, 1.5);
+    EXPECT_GT(match.correlation, 0.95);
+    // After the tone's 0.7 s (the device may have started a little before the tone).
+    EXPECT_GT(match.offsetSeconds, 0.6);
+    EXPECT_LT(match.offsetSeconds, 1.5);
+}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <map>
 #include <string>
 
@@ -52,8 +55,10 @@ struct FakeStream {
     std::int64_t length;
     std::size_t produce;
 };
+std::atomic<int> FakeOpens{0};  // decodes of fake data, on whichever thread
 void* OpenFake(const void* data, std::size_t size) {
     if (size < 4 + sizeof(FakeStream) || std::memcmp(data, "FAKE", 4) != 0) return nullptr;
+    ++FakeOpens;
     auto* stream = new FakeStream;
     std::memcpy(stream, static_cast<const char*>(data) + 4, sizeof(FakeStream));
     return stream;
@@ -220,6 +225,123 @@ TEST_F(SoundTable, EndSoundFreesEverythingAndLaterCallsDoNothing) {
     EXPECT_EQ(SoundSlotVoice(1).buffer, 0u);
 }
 
+// Sound files in a folder of their own, loaded by program paths ("Data\\4.ogg").
+class SoundFiles : public SoundTable {
+protected:
+    void SetUp() override {
+        SoundTable::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("sound-files-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "Data");
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        FakeOpens = 0;
+    }
+    void TearDown() override {
+        SoundTable::TearDown();
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    // Written anew, as a generator or an update would: a new file in the old one's place.
+    static void Write(const char* name, const Bytes& data) {
+        ASSERT_TRUE(WriteFile(std::string("Data/") + name + ".new", data));
+        std::filesystem::rename(std::string("Data/") + name + ".new", std::string("Data/") + name);
+    }
+    static Bytes Samples(int number) { return Output.samples[SoundSlotVoice(number).buffer]; }
+    // Until a decode has opened the data (it has read the whole file by then), up to a generous deadline.
+    static bool WaitForDecodes(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FakeOpens < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FakeOpens >= count;
+    }
+
+    std::filesystem::path dir_, previous_;
+};
+
+TEST_F(SoundFiles, SameFileIntoTheSameSlotIsNotDecodedAgain) {
+    Write("4.fake", FakeData(48000, 4000));
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    ASSERT_NE(PlaySoundNumber(2, 1), 0);
+    Output.events.clear();
+    // The slot gets the sound: the very one, stopped and rewound as a fresh one would be.
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    EXPECT_EQ(FakeOpens, 1);
+    EXPECT_EQ(Output.events, std::vector<std::string>{"stop 1"});
+    EXPECT_EQ(Samples(2), Bytes(4000, 0x21));
+    EXPECT_EQ(PlaySoundNumber(2, 1), 1);
+}
+
+TEST_F(SoundFiles, ChangedFileOrOtherSlotIsDecoded) {
+    Write("4.fake", FakeData(48000, 4000));
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    Write("4.fake", FakeData(48000, 2000));
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    EXPECT_EQ(Samples(2), Bytes(2000, 0x21));
+    // Same size and modification time, but another file in its place.
+    const auto modified = std::filesystem::last_write_time("Data/4.fake");
+    Write("4.fake", FakeData(48000, 2000));
+    std::filesystem::last_write_time("Data/4.fake", modified);
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    ASSERT_NE(LoadSoundFile(3, "Data\\4.fake"), 0);
+    EXPECT_EQ(FakeOpens, 4);
+    // Data given directly is no file's sound: loading the file again decodes it.
+    ASSERT_NE(Decode(3, FakeData(48000, 100)), 0);
+    ASSERT_NE(LoadSoundFile(3, "Data\\4.fake"), 0);
+    EXPECT_EQ(FakeOpens, 6);
+    EXPECT_EQ(Samples(3), Bytes(2000, 0x21));
+}
+
+TEST_F(SoundFiles, LoadTakesTheSongDecodedAhead) {
+    Write("4.fake", FakeData(48000, 4000));
+    PrefetchSoundFile("Data\\4.fake");
+    PrefetchSoundFile("Data\\4.fake");  // already under way
+    EXPECT_TRUE(Output.events.empty());
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    EXPECT_EQ(FakeOpens, 1);
+    EXPECT_EQ(Samples(2), Bytes(4000, 0x21));
+    // Taken once: a load into another slot decodes.
+    ASSERT_NE(LoadSoundFile(3, "Data\\4.fake"), 0);
+    EXPECT_EQ(FakeOpens, 2);
+}
+
+TEST_F(SoundFiles, FileChangedOrMissingWhenDecodedAheadIsDecodedByTheLoad) {
+    Write("4.fake", FakeData(48000, 4000));
+    PrefetchSoundFile("Data\\4.fake");
+    ASSERT_TRUE(WaitForDecodes(1));
+    Write("4.fake", FakeData(48000, 3000));
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    EXPECT_EQ(Samples(2), Bytes(3000, 0x21));
+    EXPECT_EQ(FakeOpens, 2);
+
+    PrefetchSoundFile("Data\\5.fake");  // not there yet
+    Write("5.fake", FakeData(48000, 1000));
+    ASSERT_NE(LoadSoundFile(1, "Data\\5.fake"), 0);
+    EXPECT_EQ(Samples(1), Bytes(1000, 0x21));
+
+    PrefetchSoundFile("Data\\6.fake");
+    EXPECT_EQ(LoadSoundFile(4, "Data\\6.fake"), 0);
+}
+
+TEST_F(SoundFiles, DecodedAheadBeforeTheDeviceOpens) {
+    EndSound();
+    Write("5.fake", FakeData(48000, 4000));
+    PrefetchSoundFile("Data\\5.fake");
+    ASSERT_NE(StartSound(), 0);
+    ASSERT_NE(LoadSoundFile(1, "Data\\5.fake"), 0);
+    EXPECT_EQ(FakeOpens, 1);
+    EXPECT_EQ(Samples(1), Bytes(4000, 0x21));
+}
+
+TEST_F(SoundFiles, EndingTheSoundDropsWhatWasDecodedAhead) {
+    Write("4.fake", FakeData(48000, 4000));
+    PrefetchSoundFile("Data\\4.fake");
+    ASSERT_TRUE(WaitForDecodes(1));
+    EndSound();
+    ASSERT_NE(StartSound(), 0);
+    ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+    EXPECT_EQ(FakeOpens, 2);
+}
+
 TEST(SoundWithoutDevice, EveryCallDoesNothingAndGivesZero) {
     Output = {};
     Output.openFails = true;
@@ -229,6 +351,7 @@ TEST(SoundWithoutDevice, EveryCallDoesNothingAndGivesZero) {
     const Bytes wave = MakeWave(SineSamples(1, 8000, 0.1), 1, 8000);
     EXPECT_EQ(DecodeSoundData(1, wave.data(), wave.size()), 0);
     EXPECT_EQ(LoadSoundFile(1, "/proc/self/exe"), 0);
+    PrefetchSoundFile("/proc/self/exe");
     EXPECT_EQ(PlaySoundNumber(1, 1), 0);
     StopSoundNumber(-1);
     FreeSoundNumber(1);

@@ -29,8 +29,10 @@ public:
     ~ServiceProcess();
 
     // Starts top10d with --listen 127.0.0.1:0 and waits until it listens. The key file is written with the
-    // game's key unless it exists.
+    // game's key unless it exists. Entries without a flight are taken unless RequireFlights() was called:
+    // most tests are about the table, not the flights.
     bool Start(std::vector<std::string> extraArguments = {});
+    void RequireFlights() { flightsRequired_ = true; }
     int Port() const { return port_; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::string Database() const { return database_.empty() ? (folder_ / "top10.db").string() : database_; }
@@ -42,6 +44,7 @@ public:
     void KillHard();
 
 private:
+    bool flightsRequired_ = false;
     std::filesystem::path folder_;
     std::string database_;
     pid_t pid_ = -1;

@@ -1,4 +1,4 @@
-#include "server/tests/ServiceProcess.h"
+#include "tests/common/ServiceProcess.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -46,6 +46,7 @@ bool ServiceProcess::Start(std::vector<std::string> extraArguments) {
     // Every client of a test comes from loopback: the per-address cap is lifted unless a test sets it.
     std::vector<std::string> args = {TOP10D_PATH, "--listen", "127.0.0.1:0", "--db", Database(),
                                      "--key-file", KeyFile().string(), "--max-connections-per-address", "1000"};
+    if (!flightsRequired_) args.push_back("--accept-unverified");
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     int out[2];
     if (pipe(out) != 0) return false;

@@ -1,4 +1,4 @@
-#include "server/tests/PostgresServer.h"
+#include "tests/common/PostgresServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
