@@ -63,10 +63,10 @@ TEST(StartupErrorBox, ShowsWhyTheEngineCannotBeUsedAndEndsWithCodeOneOnOk) {
         SCOPED_TRACE(broken.message);
         const std::string folder = ShotFolder();
         BrokenGameFolder game(folder, broken.engine);
-        GameProcess process(folder + "/game.log");
+        Process process(folder + "/game.log");
         Screen screen;
         ASSERT_TRUE(screen.Open());
-        ASSERT_TRUE(process.Start(game.Path(), {{"ALSOFT_DRIVERS", "null"}}));
+        ASSERT_TRUE(process.Start(game.Path(), "./skarvel3d", {{"ALSOFT_DRIVERS", "null"}}));
 
         unsigned long box = 0;
         ASSERT_TRUE(WaitUntil([&] { return (box = screen.FindWindow(kBoxTitle)) != 0 || !process.Running(); },
@@ -89,9 +89,9 @@ TEST(StartupErrorBox, ShowsWhyTheEngineCannotBeUsedAndEndsWithCodeOneOnOk) {
         // OK sits at the bottom in the middle.
         screen.MovePointer(box, shot.Width() / 2, shot.Height() - 30);
         if (broken.dismissWithKey) {
-            screen.Key("Return", 100ms);
+            screen.Key("Return");
         } else {
-            screen.Click(1, 100ms);
+            screen.Click(1);
         }
         EXPECT_EQ(process.WaitForExit(30s), std::optional<int>(1)) << process.Log();
         EXPECT_EQ(screen.FindWindow(kBoxTitle), 0ul);
@@ -102,8 +102,8 @@ TEST(StartupErrorBox, ShowsWhyTheEngineCannotBeUsedAndEndsWithCodeOneOnOk) {
 TEST(StartupErrorBox, WithoutADisplayOnlyTheLineIsWritten) {
     const std::string folder = ShotFolder();
     BrokenGameFolder game(folder, "not a library\n");
-    GameProcess process(folder + "/game.log");
-    ASSERT_TRUE(process.Start(game.Path(), {{"ALSOFT_DRIVERS", "null"}, {"DISPLAY", ""}}));
+    Process process(folder + "/game.log");
+    ASSERT_TRUE(process.Start(game.Path(), "./skarvel3d", {{"ALSOFT_DRIVERS", "null"}, {"DISPLAY", ""}}));
     EXPECT_EQ(process.WaitForExit(30s), std::optional<int>(1)) << process.Log();
     EXPECT_NE(process.Log().find("skarvel3d: Cannot load the engine library"), std::string::npos) << process.Log();
 }
@@ -111,8 +111,8 @@ TEST(StartupErrorBox, WithoutADisplayOnlyTheLineIsWritten) {
 // A working install with no display: one line saying so, not one per renderer and try.
 TEST(StartWithoutDisplay, SaysOnceThatThereIsNoDisplay) {
     const std::string folder = ShotFolder();
-    GameProcess process(folder + "/game.log");
-    ASSERT_TRUE(process.Start(GAME_DIR, {{"ALSOFT_DRIVERS", "null"}, {"DISPLAY", ""}}));
+    Process process(folder + "/game.log");
+    ASSERT_TRUE(process.Start(GAME_DIR, "./skarvel3d", {{"ALSOFT_DRIVERS", "null"}, {"DISPLAY", ""}}));
     ASSERT_TRUE(process.WaitForExit(30s)) << process.Log();
     const std::string log = process.Log();
     size_t lines = 0;
