@@ -46,7 +46,7 @@ else
   # TOP10D_OPTIONS: further options for the service (word-split), e.g. --accept-unverified.
   # shellcheck disable=SC2086
   "$top10d" --listen "$host:$port" --db "$data_dir/top10.db" --key-file "$data_dir/top10.key" --init-key \
-    ${TOP10D_OPTIONS:-} >/dev/null 2>>"$log" &
+    --house-table ${TOP10D_OPTIONS:-} >/dev/null 2>>"$log" &
   service_pid=$!
   for _ in $(seq 50); do
     service_answers && break

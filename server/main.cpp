@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "common/top10/ServiceDefaults.h"
+#include "server/HouseTable.h"
 #include "server/Top10Service.h"
 
 namespace {
@@ -27,6 +29,7 @@ constexpr char kUsage[] =
     "                            postgresql://USER@HOST:PORT/DATABASE shared by several instances\n"
     "  --key-file PATH           file holding the signing key the game uses\n"
     "  --init-key                create the key file with the game's key when it does not exist\n"
+    "  --house-table             fill an empty database once with ten house rows a beginner can beat\n"
     "  --rate-limit N            submissions per minute and address, an IPv6 address counted by its /64\n"
     "                            (default 10, 0 = no limit)\n"
     "  --trusted-proxy ADDRESS   take the client address from X-Forwarded-For on requests from ADDRESS\n"
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
     top10::ServiceOptions options;
     ParseListen(kTop10DefaultListen, options);
     std::string db, keyFile;
-    bool initKey = false;
+    bool initKey = false, houseTable = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--init-key") {
             initKey = true;
+        } else if (arg == "--house-table") {
+            houseTable = true;
         } else if (arg == "--accept-unverified") {
             options.acceptUnverified = true;
         } else if (!(v = value())) {
@@ -193,6 +198,14 @@ int main(int argc, char** argv) {
     if (!store) {
         top10::LogLine(error);
         return 1;
+    }
+    if (houseTable) {
+        int added = top10::SeedHouseTableIfEmpty(*store, std::time(nullptr), error);
+        if (added < 0) {
+            top10::LogLine(error);
+            return 1;
+        }
+        if (added > 0) top10::LogLine("the empty table got " + std::to_string(added) + " house rows");
     }
     top10::Top10Service service(*store, options);
     if (!service.Bind(error)) {

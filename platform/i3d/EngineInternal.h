@@ -20,6 +20,8 @@ struct _XDisplay;  // Xlib's Display
 // The engine's window found on it, its title, the pointer, the keyboard focus.
 namespace i3d::x11 {
 
+// Opens our own connection to the display; false when there is no X server to reach.
+bool Connect();
 // Opens our own connection and finds the engine's window: by its id when the renderer exposes it,
 // otherwise by a unique name the caller has just given the window (renamed afterwards). False if either
 // fails; all other calls then answer "nothing held", (0, 0) and do nothing.

@@ -59,6 +59,14 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     params.Doublebuffer = true;
     params.EventReceiver = &InputEvents();
     params.LoggingLevel = ELL_ERROR;
+    // Without an X server every renderer would fail alike, each with its own complaint: one line instead.
+    if (!x11::Connect()) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "I3DEngine: cannot open a window: %s\n",
+                     display && *display ? ("no X display at " + std::string(display)).c_str()
+                                         : "no X display (DISPLAY is not set)");
+        return false;
+    }
     const char* forced = std::getenv("I3D_DRIVER");
     const bool softwareOnly = forced && std::string(forced) == "software";
     // An X server may drop a new connection now and then (Xvfb does when another client leaves at the same

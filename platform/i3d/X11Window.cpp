@@ -44,19 +44,25 @@ Window FindByName(Window root, const std::string& name) {
 
 }  // namespace
 
-bool Attach(unsigned long windowId, const std::string& searchName) {
-    if (!g_display) {
-        // The server may drop a new connection now and then (see CreateDevice): a few tries.
-        for (int attempt = 0; attempt < 5 && !g_display; ++attempt) {
-            if (attempt) {
-                timespec pause{0, 20 * 1000 * 1000};
-                nanosleep(&pause, nullptr);
-            }
-            g_display = XOpenDisplay(nullptr);
+bool Connect() {
+    if (g_display) return true;
+    // The server may drop a new connection now and then (see CreateDevice): a few tries.
+    for (int attempt = 0; attempt < 5 && !g_display; ++attempt) {
+        if (attempt) {
+            timespec pause{0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
         }
-        if (!g_display) return false;
-        XSetErrorHandler(NoteXError);
+        g_display = XOpenDisplay(nullptr);
     }
+    if (!g_display) return false;
+    XSetErrorHandler(NoteXError);
+    return true;
+}
+
+bool Attach(unsigned long windowId, const std::string& searchName) {
+    if (!Connect()) return false;
+    // Again: the renderer, opened since we connected, may have put in a handler of its own.
+    XSetErrorHandler(NoteXError);
     g_window = windowId;
     if (!g_window && !searchName.empty()) {
         // The window may take a moment to reach the server from the renderer's own connection.

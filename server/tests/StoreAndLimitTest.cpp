@@ -6,6 +6,7 @@
 
 #include "server/AddressKey.h"
 #include "server/EntryStore.h"
+#include "server/HouseTable.h"
 #include "server/PostgresEntryStore.h"
 #include "tests/common/PostgresServer.h"
 #include "server/RateLimiter.h"
@@ -116,6 +117,40 @@ TEST_P(EntryStore, DatabaseWithoutEntryNoncesIsTakenOver) {
               (std::vector<AddOutcome>{AddOutcome::Replay, AddOutcome::Added}));
     EXPECT_EQ(store->AddEntries({Entry("Neu", 8, "new1")}), std::vector<AddOutcome>{AddOutcome::Repeat});
     EXPECT_EQ(top10test::ReadStoredRows(location), (std::vector<top10test::StoredRow>{{"Alt", 7}, {"Neu", 8}}));
+}
+
+// An empty store gets ten house rows a beginner can beat, once; a store with an entry gets none.
+TEST_P(EntryStore, HouseTableFillsAnEmptyStoreOnceAndNothingElse) {
+    std::string error;
+    EXPECT_EQ(top10::SeedHouseTableIfEmpty(*store, 1000, error), 10) << error;
+    auto best = store->BestEntries(20);
+    ASSERT_TRUE(best);
+    ASSERT_EQ(best->size(), 10u);
+    for (size_t i = 0; i < best->size(); ++i) {
+        const auto& row = (*best)[i];
+        EXPECT_FALSE(row.nameUtf8.empty());
+        EXPECT_GT(row.points, 0) << row.nameUtf8;
+        EXPECT_LE(row.points, 50) << row.nameUtf8;
+        if (i > 0) {
+            EXPECT_LT(row.points, (*best)[i - 1].points) << "ties would hide the order";
+        }
+    }
+    // Again, and from a second opening of the same database as a second instance would: nothing more.
+    EXPECT_EQ(top10::SeedHouseTableIfEmpty(*store, 2000, error), 0);
+    auto again = top10::OpenEntryStore(location, error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(top10::SeedHouseTableIfEmpty(*again, 2000, error), 0);
+    EXPECT_EQ(store->CountEntries(), 10);
+
+    top10test::TempDir otherDir;
+    std::string skip;
+    std::string other = top10test::FreshDatabase(GetParam(), otherDir.Path(), skip, error);
+    ASSERT_FALSE(other.empty()) << error;
+    auto played = top10::OpenEntryStore(other, error);
+    ASSERT_TRUE(played) << error;
+    ASSERT_EQ(played->AddEntries({Entry("Erste", 3, "p1")}), std::vector<AddOutcome>{AddOutcome::Added});
+    EXPECT_EQ(top10::SeedHouseTableIfEmpty(*played, 1000, error), 0);
+    EXPECT_EQ(played->CountEntries(), 1);
 }
 
 TEST(OpenEntryStore, ReportsLocationsItCannotOpen) {

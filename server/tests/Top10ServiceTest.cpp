@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -157,6 +158,25 @@ TEST_P(Top10Service, NamesAreStoredMaskedAndServedAsUtf8) {
     // A client that skips the game's filter gets the same masking.
     ASSERT_EQ(Post(*client, SignedBody("Saukuh \xC3\x84rger", 20)).status, 201);
     EXPECT_EQ(TableText(*client), "30\tM\xC3\xBCller\n20\t****** \xC3\x84rger\n");
+}
+
+// Asked for, the house table shows on the first visit, stays once over restarts and is beaten like any entry;
+// without the option a new table stays empty.
+TEST_P(Top10Service, HouseTableFillsANewTableOnceWhenAsked) {
+    StartService();
+    EXPECT_EQ(TableText(*client), "");
+    service->Terminate();
+
+    StartService({"--rate-limit", "0", "--house-table"});
+    const std::string table = TableText(*client);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 10) << table;
+    ASSERT_EQ(Post(*client, SignedBody("Neuling", 51)).status, 201);
+    EXPECT_EQ(TableText(*client).rfind("51\tNeuling\n", 0), 0u) << TableText(*client);
+    service->Terminate();
+
+    StartService({"--rate-limit", "0", "--house-table"});
+    EXPECT_EQ(top10test::ReadStoredRows(service->Database()).size(), 11u);
+    EXPECT_NE(service->Log().find("house rows"), std::string::npos) << service->Log();
 }
 
 TEST_P(Top10Service, HundredConcurrentClientsLoseNoneOfTwoThousandEntries) {

@@ -6,6 +6,7 @@
 #include "common/support/Library.h"
 #include "src/shell/Shell.h"
 #include "src/shell/ShellGlobals.h"
+#include "src/shell/StartupErrorBox.h"
 #include "src/sound/Sound.h"
 #include "src/highscore/Top10Calls.h"
 
@@ -16,8 +17,10 @@ void Startup() {
 
     std::string bindError = BindEngine();
     if (!bindError.empty()) {
-        // Without the engine there is no window to show a message in.
+        // Without the engine there is no game window to show a message in: stderr, and a box of our own on
+        // the desktop for a player who started the game from a menu.
         std::fprintf(stderr, "skarvel3d: %s\n", bindError.c_str());
+        ShowStartupErrorBox(bindError);
         CloseAllLibraries();
         std::exit(1);
     }

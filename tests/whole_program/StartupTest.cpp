@@ -45,6 +45,8 @@ TEST(Startup, RunsTheSameWithoutTheHighScoreLibrary) {
 TEST(Startup, WithoutTheEngineSaysSoAndEndsWithExitCodeOne) {
     GameRun run;
     run.WithoutEngine();
+    // Headless: with a display the game would also wait for OK in its box (tested end to end).
+    run.SetEnv("DISPLAY", "");
     GameResult result = run.Run();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.stderrText.find("Data/I3DEngine.so"), std::string::npos) << result.stderrText;

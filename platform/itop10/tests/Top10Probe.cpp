@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     const char* name = argc > 1 ? argv[1] : "Probe";
-    int points = argc > 2 ? std::atoi(argv[2]) : 1;
+    int points = argc > 2 ? std::atoi(argv[2]) : 60;  // beats the house table of a new service
     void* lib = dlopen("./Data/ITop10.so", RTLD_NOW);
     if (!lib) {
         std::printf("no library: %s\n", dlerror());
