@@ -4,41 +4,21 @@
 #include <cmath>
 
 #include "common/rules/CameraMotion.h"
+#include "common/rules/EnginelessWorld.h"
 #include "common/rules/FlightRules.h"
 
 namespace record {
 namespace {
 
-class ReplayWorld final : public rules::FlightWorld {
+class ReplayWorld final : public rules::EnginelessWorld {
 public:
     ReplayWorld(const FlightRecord& record, rules::FlightRules& s, float tolerance)
-        : record_(record), s_(s), tolerance_(tolerance), random_(record.Random) {}
+        : EnginelessWorld(record.Random), record_(record), s_(s), tolerance_(tolerance) {}
 
     // Set once the flight cannot be the one recorded; the replay stops after the pass.
     ReplayProblem problem = ReplayProblem::None;
     float largestGap = 0.0f;
     size_t pass = 0;
-
-    float CameraX() override { return pose_.X; }
-    float CameraY() override { return pose_.Y; }
-    float CameraZ() override { return pose_.Z; }
-    float CameraPitch() override { return rules::NormalisedAngle(pose_.Pitch); }
-    float CameraYaw() override { return rules::NormalisedAngle(pose_.Yaw); }
-    float CameraRoll() override { return rules::NormalisedAngle(pose_.Roll); }
-    void SetCameraPosition(float x, float y, float z) override {
-        pose_.X = x;
-        pose_.Y = y;
-        pose_.Z = z;
-    }
-    void SetCameraRotation(float pitch, float yaw, float roll) override {
-        pose_.Pitch = pitch;
-        pose_.Yaw = yaw;
-        pose_.Roll = roll;
-    }
-    void MoveCameraForward(float distance) override { rules::MoveAlongForwardAxis(pose_, distance); }
-    void ShowPlane(bool) override {}
-    int32_t RingTexture(int32_t textureIndex) override { return textureIndex; }
-    RandomStream& Random() override { return random_; }
 
     int32_t FramesPerSecond() override { return Input().FramesPerSecond; }
     void TurnByPlayer() override { SetCameraRotation(Input().Pitch, Input().Yaw, Input().Roll); }
@@ -82,8 +62,6 @@ private:
     const FlightRecord& record_;
     rules::FlightRules& s_;
     float tolerance_;
-    RandomStream random_;
-    rules::CameraPose pose_;
     size_t event_ = 0;
 };
 

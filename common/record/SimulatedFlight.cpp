@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/rules/CameraMotion.h"
+#include "common/rules/EnginelessWorld.h"
 #include "common/rules/FlightRules.h"
 
 namespace record {
@@ -14,25 +15,12 @@ constexpr float kYawStep = 100.0f / 800.0f;
 constexpr float kPitchStep = 100.0f / 600.0f;
 constexpr int kMostSteps = 24;  // a quick flick of the mouse in one frame
 
-class PilotWorld final : public rules::FlightWorld {
+class PilotWorld final : public rules::EnginelessWorld {
 public:
     PilotWorld(const PilotScript& script, rules::FlightRules& s, FlightRecord& record)
-        : script_(script), s_(s), record_(record), random_(RandomState{script.seed, 0}) {}
+        : EnginelessWorld(RandomState{script.seed, 0}), script_(script), s_(s), record_(record) {}
 
     uint32_t pass = 0;
-
-    float CameraX() override { return pose_.X; }
-    float CameraY() override { return pose_.Y; }
-    float CameraZ() override { return pose_.Z; }
-    float CameraPitch() override { return rules::NormalisedAngle(pose_.Pitch); }
-    float CameraYaw() override { return rules::NormalisedAngle(pose_.Yaw); }
-    float CameraRoll() override { return rules::NormalisedAngle(pose_.Roll); }
-    void SetCameraPosition(float x, float y, float z) override { pose_.X = x, pose_.Y = y, pose_.Z = z; }
-    void SetCameraRotation(float p, float y, float r) override { pose_.Pitch = p, pose_.Yaw = y, pose_.Roll = r; }
-    void MoveCameraForward(float distance) override { rules::MoveAlongForwardAxis(pose_, distance); }
-    void ShowPlane(bool) override {}
-    int32_t RingTexture(int32_t textureIndex) override { return textureIndex; }
-    RandomStream& Random() override { return random_; }
 
     int32_t FramesPerSecond() override {
         record_.Passes.push_back({.FramesPerSecond = script_.framesPerSecond});
@@ -93,8 +81,6 @@ private:
     const PilotScript& script_;
     rules::FlightRules& s_;
     FlightRecord& record_;
-    RandomStream random_;
-    rules::CameraPose pose_;
 };
 
 }  // namespace
