@@ -111,13 +111,6 @@ Handle PickThePlane(int x, int y, int mode) {
 int AnswerBox(const char16_t*, const char16_t*, int) { return 0; }  // "Nein" where there is a choice
 const char16_t* AnswerInput(const char16_t*, const char16_t*, const char16_t*) { return u""; }
 
-template <class F> F* Swap(EntrySlot slot, F* replacement) {
-    void*& entry = engine_binding::EntryTable[size_t(slot)];
-    F* real = reinterpret_cast<F*>(entry);
-    entry = reinterpret_cast<void*>(replacement);
-    return real;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,12 +122,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     display = XOpenDisplay(nullptr);
-    realEndScene = Swap(EntrySlot::I3D_EndScene, &TimedEndScene);
-    realGetFPS = Swap(EntrySlot::I3D_GetFPS, &CountingGetFPS);
-    realIsKeyPressed = Swap(EntrySlot::I3D_IsKeyPressed, &ScriptedKeys);
-    realPickEntity = Swap(EntrySlot::I3D_PickEntity, &PickThePlane);
-    Swap(EntrySlot::I3D_MsgBox, &AnswerBox);
-    Swap(EntrySlot::I3D_InputBox, &AnswerInput);
+    realEndScene = engine_binding::ReplaceEntry(EntrySlot::I3D_EndScene, &TimedEndScene);
+    realGetFPS = engine_binding::ReplaceEntry(EntrySlot::I3D_GetFPS, &CountingGetFPS);
+    realIsKeyPressed = engine_binding::ReplaceEntry(EntrySlot::I3D_IsKeyPressed, &ScriptedKeys);
+    realPickEntity = engine_binding::ReplaceEntry(EntrySlot::I3D_PickEntity, &PickThePlane);
+    engine_binding::ReplaceEntry(EntrySlot::I3D_MsgBox, &AnswerBox);
+    engine_binding::ReplaceEntry(EntrySlot::I3D_InputBox, &AnswerInput);
 
     // The start-up's steps from the window on, as the game takes them.
     if (I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2") != 1) return 1;

@@ -49,13 +49,6 @@ int WindowEventUntilDone() {
     return presents.size() + 1 >= framesWanted ? 15 : event;
 }
 
-template <class F> F* Swap(EntrySlot slot, F* replacement) {
-    void*& entry = engine_binding::EntryTable[size_t(slot)];
-    F* real = reinterpret_cast<F*>(entry);
-    entry = reinterpret_cast<void*>(replacement);
-    return real;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +59,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    realEndScene = Swap(EntrySlot::I3D_EndScene, &TimedEndScene);
-    realWindowEvent = Swap(EntrySlot::I3D_WindowEvent, &WindowEventUntilDone);
+    realEndScene = engine_binding::ReplaceEntry(EntrySlot::I3D_EndScene, &TimedEndScene);
+    realWindowEvent = engine_binding::ReplaceEntry(EntrySlot::I3D_WindowEvent, &WindowEventUntilDone);
     realGetFPS = reinterpret_cast<IntFunction*>(engine_binding::EntryTable[size_t(EntrySlot::I3D_GetFPS)]);
 
     // The start-up's steps from the window on, as the game takes them.

@@ -25,6 +25,15 @@ namespace engine_binding {
 
 extern void* EntryTable[kEntryPointCount];
 
+// Puts `replacement` in the slot and gives back what was there: for benchmarks that watch or steer the real
+// engine's calls.
+template <class F> F* ReplaceEntry(EntrySlot slot, F* replacement) {
+    void*& entry = EntryTable[size_t(slot)];
+    F* real = reinterpret_cast<F*>(entry);
+    entry = reinterpret_cast<void*>(replacement);
+    return real;
+}
+
 // What the program passes and gets for each boundary type.
 template <class T> struct ProgramType { using type = T; };
 template <> struct ProgramType<Name8> { using type = const std::string&; };
