@@ -85,6 +85,9 @@ void RunMainMenu() {
         DrawTitle();
         DrawBanner();
         I3D_EndScene();
+        // Not before: the first frame does not wait for the song's decode, which runs on the other core
+        // while the scene is built.
+        PlayMenuSongOnce();
 
         // Tested only here, so the frame of the click or the close is always finished.
         if (Shell.LastWindowEvent == kEventWindowClosed || Shell.QuitRequested == 1) break;

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -114,17 +115,26 @@ std::vector<std::string> Described(const std::vector<RecordedCall>& calls, size_
 
 }  // namespace
 
-TEST(Startup, OpensTheWindowThenStartsTheSoundAndTheMenuMusicPlaysBeforeTheSceneIsBuilt) {
+TEST(Startup, OpensTheWindowAndTheSoundThenShowsTheFirstMenuFrameAndThenPlaysTheMenuMusic) {
     GameRun run;
     ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
-    run.EngineScript("frame 1 event 15\n");
+    run.EngineScript("frame 2 event 15\n");
     GameResult result = run.RunHere(StartupWithNotedSound);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.stderrText;
-    EXPECT_EQ(Described(result.engine, 0, 6),
+    EXPECT_EQ(Described(result.engine, 0, 4),
               (std::vector<std::string>{"I3D_CreateContext|800|600|256|" + std::string(kTitle) + "|=1",
-                                        "I3D_SetFrameLimit|30", "note|sound open", "note|voice 1 made",
-                                        "note|voice 1 plays looped", "I3D_FreeAllEntities"}));
+                                        "I3D_SetFrameLimit|30", "note|sound open", "I3D_FreeAllEntities"}));
+    // The first frame does not wait for the song's decode; the song starts right after it, once.
+    const auto firstFrameEnd = std::find_if(result.engine.begin(), result.engine.end(),
+                                            [](const RecordedCall& call) { return call.name == "I3D_EndScene"; });
+    ASSERT_NE(firstFrameEnd, result.engine.end());
+    EXPECT_EQ(Described(result.engine, size_t(firstFrameEnd - result.engine.begin()) + 1, 2),
+              (std::vector<std::string>{"note|voice 1 made", "note|voice 1 plays looped"}));
+    EXPECT_EQ(std::count_if(result.engine.begin(), result.engine.end(),
+                            [](const RecordedCall& call) { return call.name == "note"; }),
+              5)  // open, made, plays, freed, close
+        << ::testing::PrintToString(Described(result.engine, 0, result.engine.size()));
 }
 
 TEST(Startup, ShutdownEndsTheSoundAfterTheMenusLastFrame) {
