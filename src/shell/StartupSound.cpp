@@ -13,7 +13,9 @@ bool MenuSongStarted = false;
 void DecodeMenuSongAhead() {
     MenuSongStarted = false;
     RegisterOggDecoder();
-    PrefetchSoundFile(kMenuSong);
+    // On one core: the other is the window's and the scene's, whose first frame the player waits for; the
+    // song is needed only after it, and one core has decoded it by then.
+    PrefetchSoundFile(kMenuSong, 1);
 }
 
 void StartMenuSound() {
