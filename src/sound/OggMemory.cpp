@@ -70,19 +70,23 @@ __m128i ConvertEight(const float* samples) {
                            _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(samples + 4), scale)));
 }
 
-void Interleave(float* const* pcm, int channels, long frames, std::int16_t* out) {
+// `out` may lie at any address: every store is an unaligned one.
+void Interleave(float* const* pcm, int channels, long frames, char* out) {
     long at = 0;
     if (channels == 2) {
         for (; at + 8 <= frames; at += 8) {
             const __m128i left = ConvertEight(pcm[0] + at), right = ConvertEight(pcm[1] + at);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), _mm_unpacklo_epi16(left, right));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at + 8), _mm_unpackhi_epi16(left, right));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * at), _mm_unpacklo_epi16(left, right));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * at + 16), _mm_unpackhi_epi16(left, right));
         }
     } else if (channels == 1) {
-        for (; at + 8 <= frames; at += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), ConvertEight(pcm[0] + at));
+        for (; at + 8 <= frames; at += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), ConvertEight(pcm[0] + at));
     }
     for (; at < frames; ++at)
-        for (int c = 0; c < channels; ++c) out[at * channels + c] = ConvertOne(pcm[c][at]);
+        for (int c = 0; c < channels; ++c) {
+            const std::int16_t sample = ConvertOne(pcm[c][at]);
+            std::memcpy(out + 2 * (at * channels + c), &sample, 2);
+        }
 }
 
 // ov_read's conversion takes a twentieth of the decode; this one a fraction of that. A chained stream (whose
@@ -97,7 +101,7 @@ long ReadFast(OggVorbis_File& file, char* out, int bytes) {
     int section = 0;
     const long frames = ov_read_float(&file, &pcm, bytes / frameBytes, &section);
     if (frames <= 0) return frames;
-    Interleave(pcm, info->channels, frames, reinterpret_cast<std::int16_t*>(out));
+    Interleave(pcm, info->channels, frames, out);
     return frames * frameBytes;
 }
 #else

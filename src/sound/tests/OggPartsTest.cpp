@@ -119,6 +119,20 @@ TEST(OggParts, ClippedSongReachesBothEndsOfTheRange) {
     EXPECT_GT(std::count(samples.begin(), samples.end(), std::int16_t(-32768)), 100);
 }
 
+// A destination at an odd address gets the same samples (the sanitizer run also sees no misaligned store).
+TEST(OggParts, DecodeToAnOddAddressGivesTheSameSamples) {
+    for (const Bytes& song : {MakeOggSine(1, 8000, 0.3, 300.0), MakeOggSong(2.0)}) {
+        const Bytes whole = WholeDecodeOfFile(song);
+        OggMemoryStream stream;
+        ASSERT_TRUE(OpenOggMemory(stream, song.data(), song.size()));
+        Bytes shifted(whole.size() + 1);
+        const std::size_t got = ReadOggSamples(stream.file, shifted.data() + 1, whole.size()).bytes;
+        CloseOggMemory(stream);
+        ASSERT_EQ(got, whole.size());
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), shifted.begin() + 1));
+    }
+}
+
 // The game's songs, when the asset generator has made them.
 TEST(OggParts, GameSongsGiveTheSameSamplesAsTheWholeDecode) {
     const std::filesystem::path data = GAME_DATA_DIR;
