@@ -36,6 +36,8 @@ void Click() {
     Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
     Handle picked = Shell.PickedEntity;
     if (picked == 0) return;
+    // A click in the very first pass, before any frame was shown: the song plays first, as by then it would.
+    PlayMenuSongOnce();
     if (picked == Shell.MenuPlane) {
         I3D_ShowCursor(0);
         RunFlight();

@@ -137,6 +137,24 @@ TEST(Startup, OpensTheWindowAndTheSoundThenShowsTheFirstMenuFrameAndThenPlaysThe
         << ::testing::PrintToString(Described(result.engine, 0, result.engine.size()));
 }
 
+TEST(Startup, AClickBeforeTheFirstFrameFindsTheMenuMusicPlaying) {
+    GameRun run;
+    ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
+    // The top-ten screen opened in the first pass, left with Escape; then the window is closed.
+    run.EngineScript("frame 0 pick @Data\\top10.x\nframe 0 hold 1\nframes 1-3 hold 27\nframe 6 event 15\n");
+    GameResult result = run.RunHere(StartupWithNotedSound);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    const std::vector<std::string> calls = Described(result.engine, 0, result.engine.size());
+    const auto playing = std::find(calls.begin(), calls.end(), "note|voice 1 plays looped");
+    const auto firstFrame = std::find(calls.begin(), calls.end(), "I3D_EndScene");
+    const auto screens = std::count(calls.begin(), calls.end(), "I3D_FreeAllEntities");
+    ASSERT_NE(playing, calls.end()) << ::testing::PrintToString(calls);
+    EXPECT_LT(playing, firstFrame) << ::testing::PrintToString(calls);
+    EXPECT_GE(screens, 3) << "the menu, the top-ten screen, the menu again";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "note|voice 1 made"), 1);
+}
+
 TEST(Startup, ShutdownEndsTheSoundAfterTheMenusLastFrame) {
     GameRun run;
     ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
