@@ -87,8 +87,8 @@ void RunMainMenu() {
         DrawTitle();
         DrawBanner();
         I3D_EndScene();
-        // Not before: the first frame does not wait for the song's decode, which runs on the other core
-        // while the scene is built.
+        // The song starts once the first frame is shown: that frame does not wait for the song's decode,
+        // which runs on the other core while the scene is built.
         PlayMenuSongOnce();
 
         // Tested only here, so the frame of the click or the close is always finished.
