@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/SanitizerReports.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -141,6 +143,7 @@ GameResult GameRun::Launch(const std::function<void()>& inChild, int timeoutSeco
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    kit::FailOnSanitizerReport(child, folder_);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
     result.stderrText = ReadFile(folder_ + "/stderr.txt");
