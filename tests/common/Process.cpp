@@ -18,7 +18,7 @@ Process::~Process() {
     if (pid_ > 0 && !status_) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        FailOnSanitizerReport(pid_, logPath_);
+        FailOnSanitizerReport(pid_, logPath_, Log());
     }
 }
 
@@ -46,7 +46,7 @@ bool Process::Running() {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        FailOnSanitizerReport(pid_, logPath_);
+        FailOnSanitizerReport(pid_, logPath_, Log());
         return false;
     }
     return true;

@@ -46,8 +46,15 @@ std::string TakeSanitizerReport(pid_t pid) {
     return report;
 }
 
-void FailOnSanitizerReport(pid_t pid, const std::string& program) {
-    const std::string report = TakeSanitizerReport(pid);
+bool HoldsSanitizerReport(const std::string& output) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
+        if (output.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+void FailOnSanitizerReport(pid_t pid, const std::string& program, const std::string& output) {
+    std::string report = TakeSanitizerReport(pid);
+    if (HoldsSanitizerReport(output)) report += output;
     if (!report.empty()) ADD_FAILURE() << program << " (process " << pid << ") wrote a sanitizer report:\n" << report;
 }
 

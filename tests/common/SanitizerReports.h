@@ -1,6 +1,7 @@
 // Sanitizer reports of the programs a test starts. The sanitizer run (scripts/sanitize/run-suite.sh) sends
-// them to files (log_path) instead of standard error: a test that expects a failing exit or throws the
-// output away would not see a report there, and an error report exits with 1 like an ordinary refusal.
+// AddressSanitizer's and LeakSanitizer's reports to files (log_path), so that a program whose output a test
+// throws away still leaves them; UndefinedBehaviorSanitizer beside AddressSanitizer writes to standard error
+// whatever log_path says, so its reports are looked for in the program's output.
 #pragma once
 #include <sys/types.h>
 
@@ -12,7 +13,11 @@ namespace kit {
 // What is taken here is not counted again by the run's final look for reports nobody claimed.
 std::string TakeSanitizerReport(pid_t pid);
 
-// Fails the running test when the process `pid` (named `program` in the message) wrote a report.
-void FailOnSanitizerReport(pid_t pid, const std::string& program);
+// Whether a program's output holds a sanitizer report.
+bool HoldsSanitizerReport(const std::string& output);
+
+// Fails the running test when the ended process `pid` (named `program` in the message) left a report, in a
+// file of its own or in its `output`.
+void FailOnSanitizerReport(pid_t pid, const std::string& program, const std::string& output);
 
 }  // namespace kit

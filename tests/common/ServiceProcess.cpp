@@ -99,7 +99,7 @@ int ServiceProcess::Terminate() {
     int status = 0;
     for (int i = 0; i < 300; ++i) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            kit::FailOnSanitizerReport(pid_, "top10d");
+            kit::FailOnSanitizerReport(pid_, "top10d", Log());
             pid_ = -1;
             return status;
         }
@@ -113,7 +113,7 @@ void ServiceProcess::KillHard() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
-    kit::FailOnSanitizerReport(pid_, "top10d");
+    kit::FailOnSanitizerReport(pid_, "top10d", Log());
     pid_ = -1;
 }
 

@@ -143,10 +143,10 @@ GameResult GameRun::Launch(const std::function<void()>& inChild, int timeoutSeco
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    kit::FailOnSanitizerReport(child, folder_);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
     result.stderrText = ReadFile(folder_ + "/stderr.txt");
+    kit::FailOnSanitizerReport(child, folder_, result.stderrText);
     result.engine = Parse(folder_ + "/engine-log.txt");
     result.top10 = Parse(folder_ + "/top10-log.txt");
     return result;
