@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+// The fault is the point here.
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 int UseAfterFree() {
     volatile char* bytes = new char[8];
     bytes[0] = 1;
