@@ -92,6 +92,7 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     g.height = int(driver->getScreenSize().Height);
     driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, true);
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, true);
+    driver->disableFeature(video::EVDF_MIP_MAP_AUTO_UPDATE);  // Textures.cpp averages them; Mesa compiles shaders
 
     unsigned long windowId = 0;
     std::string searchName;
