@@ -74,14 +74,13 @@ void AverageMipmaps(video::ITexture* texture) {
 }
 
 void AverageMipmapsOfMesh(scene::IAnimatedMesh* mesh) {
-    for (u32 frame = 0; mesh && frame < mesh->getFrameCount(); ++frame) {
-        scene::IMesh* m = mesh->getMesh(s32(frame));
-        for (u32 b = 0; m && b < m->getMeshBufferCount(); ++b) {
-            const video::SMaterial& material = m->getMeshBuffer(b)->getMaterial();
-            for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
-                video::ITexture* texture = material.getTexture(layer);
-                if (texture && g_averaged.insert(texture).second) AverageMipmaps(texture);
-            }
+    // Every frame of a mesh shares the materials of the first (a static .x mesh counts no frames at all).
+    scene::IMesh* first = mesh ? mesh->getMesh(0) : nullptr;
+    for (u32 b = 0; first && b < first->getMeshBufferCount(); ++b) {
+        const video::SMaterial& material = first->getMeshBuffer(b)->getMaterial();
+        for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
+            video::ITexture* texture = material.getTexture(layer);
+            if (texture && g_averaged.insert(texture).second) AverageMipmaps(texture);
         }
     }
 }
