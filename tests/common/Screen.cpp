@@ -196,6 +196,18 @@ void Screen::Destroy(unsigned long window) {
     XSync(DPY, False);
 }
 
+void Screen::Resize(unsigned long window, int width, int height) {
+    if (!display_ || !window) return;
+    XResizeWindow(DPY, window, unsigned(width), unsigned(height));
+    XSync(DPY, False);
+}
+
+std::pair<int, int> Screen::SizeOf(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!display_ || !window || !XGetWindowAttributes(DPY, window, &attributes)) return {0, 0};
+    return {attributes.width, attributes.height};
+}
+
 std::vector<int> Screen::AddKeys(const std::vector<std::pair<unsigned long, unsigned long>>& keysyms) {
     std::vector<int> used;
     if (!display_) return used;
