@@ -126,9 +126,11 @@ void I3D_DrawSprite2D(Handle handle, float x, float y) {
         if (!dest.isRectCollided(screen)) return;
         const irr::core::rect<irr::s32> source(0, 0, irr::s32(size.Width), irr::s32(size.Height));
         const irr::video::SColor colour(sprite->colour);
-        if (picture.Plain()) {
-            // The positioned form, which every renderer modulates by the colour.
-            driver->draw2DImage(texture, at, source, nullptr, colour, true);
+        if (std::fabs(picture.Scale() - 1.f) < 1e-4f) {
+            // Pixel for pixel: the positioned form, which every renderer modulates by the colour.
+            const irr::core::position2d<irr::s32> real(irr::s32(std::lround(picture.RealX(float(at.X)))),
+                                                       irr::s32(std::lround(picture.RealY(float(at.Y)))));
+            driver->draw2DImage(texture, real, source, nullptr, colour, true);
             return;
         }
         // A larger picture: the sprite grows with it, filtered so that it stays smooth.
