@@ -119,10 +119,18 @@ void DrawGameText(Font* font, float x, float y, float sx, float sy, const char16
         sx *= scale;
         sy *= scale;
     }
-    if (Near(sx, sy) && !Near(sx, 1.f) && sx > 0.f) {
-        const float size = float(font->pixelSize) * sx;
+    // Unevenly stretched text keeps the picture's part of the scale in its raster and stretches the rest.
+    const bool even = Near(sx, sy);
+    const float rasterScale = even ? sx : (picture.Plain() ? 1.f : scale);
+    if (!Near(rasterScale, 1.f) && rasterScale > 0.f) {
+        const float size = float(font->pixelSize) * rasterScale;
         if (size >= 4.f && size <= float(kMaxFontPixelSize)) {
-            if (Font* sized = FontOf(font->file, int(std::lround(size)))) font = sized, sx = sy = 1.f;
+            if (Font* sized = FontOf(font->file, int(std::lround(size)))) {
+                const float rest = float(font->pixelSize) / float(sized->pixelSize);
+                sx = even ? 1.f : sx * rest;
+                sy = even ? 1.f : sy * rest;
+                font = sized;
+            }
         }
     }
     DrawText(*font, Utf16ToWin1252(text), x, y, sx, sy, colour);

@@ -107,6 +107,10 @@ TEST(WindowSize, OnALargeScreenTheMenuOpensAtTwiceItsSizeFillsItAndAClickOnThePo
     EXPECT_GT(Fraction(*menu, {0, 1190, 1600, 1200}, NotBlack), 0.95);
     EXPECT_GT(Fraction(*menu, {800, 210, 1600, 890}, IsMenuSky), 0.2);
     EXPECT_GT(SharpEdgeShare(*menu, menu->Whole()), 0.3) << "the picture looks enlarged from a smaller one";
+    // The title's text grows with the picture and stands where the game puts it.
+    EXPECT_TRUE(session.WaitForShot([](const Image& shot) { return GameSession::TitleAtItsHeight(GamePicture(shot)); },
+                                    "2-title-settled"))
+        << "the title is not at its place in the larger picture";
 
     // The pot where it is drawn, in the window's pixels.
     const Point pot = PlacementIn(1600, 1200).Real(kPot);
