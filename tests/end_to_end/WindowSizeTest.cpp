@@ -52,14 +52,18 @@ Image GamePicture(const Image& shot) {
 bool IsBlack(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
 bool NotBlack(Rgb c) { return !IsBlack(c); }
 
-// The menu as the game draws it, seen in the window's picture.
-bool MenuInPicture(const Image& shot) {
-    const Image picture = GamePicture(shot);
-    return GameSession::MenuShown(picture) && ShowsMenuLogo(picture);
-}
-
 // Pot of the menu: where the default camera shows it.
 const Point kPot = Project(8, -6, 10);
+
+bool IsPotRed(Rgb c) { return c.r >= 90 && c.r - c.g >= 50 && c.r - c.b >= 50 && c.g < 140; }
+
+// The menu as the game draws it, seen in the window's picture: sky, logo, and the pot of the 3D scene where
+// the game's camera puts it.
+bool MenuInPicture(const Image& shot) {
+    const Image picture = GamePicture(shot);
+    const Rect potArea{int(kPot.x) - 40, int(kPot.y) - 30, int(kPot.x) + 40, int(kPot.y) - 5};
+    return GameSession::MenuShown(picture) && ShowsMenuLogo(picture) && Fraction(picture, potArea, IsPotRed) > 0.5;
+}
 
 // Rendered at the window's resolution, not an enlarged smaller image: edges fall between any two
 // neighbouring pixels, not only at the borders of two-pixel blocks.
