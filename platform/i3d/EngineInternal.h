@@ -71,7 +71,6 @@ void AllowResize(int minWidth, int minHeight);
 // screen by us, and put back where it was when fullscreen ends.
 void SetFullscreen(bool on);
 void ToggleFullscreen();
-bool Fullscreen();
 
 }  // namespace i3d::x11
 

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -320,8 +321,15 @@ void SetFullscreen(bool on) {
     XFlush(g_display);
 }
 
-void ToggleFullscreen() { SetFullscreen(!g_sizing.fullscreen); }
-
-bool Fullscreen() { return g_sizing.fullscreen; }
+void ToggleFullscreen() {
+    if (!Attached() || !g_sizing.resizable || g_windowLost) return;
+    // The window manager may have changed it meanwhile (its own key, a menu): its word counts.
+    if (WindowManagerRuns()) {
+        const Atom fullscreen = AtomNamed("_NET_WM_STATE_FULLSCREEN");
+        const std::vector<long> states = LongsOf(g_window, "_NET_WM_STATE", XA_ATOM, 32);
+        g_sizing.fullscreen = std::find(states.begin(), states.end(), long(fullscreen)) != states.end();
+    }
+    SetFullscreen(!g_sizing.fullscreen);
+}
 
 }  // namespace i3d::x11

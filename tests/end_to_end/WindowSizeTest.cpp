@@ -178,3 +178,34 @@ TEST(WindowSize, AWindowResizedToAnotherShapeShowsThePictureBetweenBlackBarsAndT
     ASSERT_TRUE(code) << "still running after the click on the pot";
     EXPECT_EQ(*code, 0) << session.Game().Log();
 }
+
+TEST(WindowSize, UnderAWindowManagerF11AsksItForFullscreenAndBack) {
+    LargeScreen screen;
+    ASSERT_TRUE(screen.server.Running()) << "no Xvfb of 1920x1440";
+    const std::string folder = E2E_SHOT_DIR;
+    Process windowManager(folder + "/WindowSize-openbox.log");
+    ASSERT_TRUE(windowManager.Start(folder, "/usr/bin/openbox", {})) << "openbox is missing";
+    {
+        Screen x;
+        ASSERT_TRUE(WaitUntil([&] { return x.WindowManagerRuns() || !windowManager.Running(); }) &&
+                    windowManager.Running())
+            << windowManager.Log();
+    }
+    GameSession session;
+    ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
+    EXPECT_TRUE(WaitUntil([&] { return HasSize(session, 1600, 1200); }));
+
+    auto state = [&](bool fullscreen) {
+        const int width = fullscreen ? kScreenWidth : 1600, height = fullscreen ? kScreenHeight : 1200;
+        return WaitUntil([&] {
+            return session.X().HasState(session.Window(), "_NET_WM_STATE_FULLSCREEN") == fullscreen &&
+                   HasSize(session, width, height) && MenuInPicture(session.Grab());
+        });
+    };
+    session.MovePointer({400, 300});  // keys go where the window manager's focus follows the pointer, if it does
+    session.X().Key("F11");
+    EXPECT_TRUE(state(true)) << "the window manager did not make the window fullscreen";
+    session.Shot("1-fullscreen-by-the-window-manager");
+    session.X().Key("F11");
+    EXPECT_TRUE(state(false)) << "the window manager did not give the window back";
+}
