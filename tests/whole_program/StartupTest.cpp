@@ -168,3 +168,34 @@ TEST(Startup, ShutdownEndsTheSoundAfterTheMenusLastFrame) {
               (std::vector<std::string>{"I3D_EndScene", "note|voice 1 freed", "note|sound close"}));
     EXPECT_EQ(result.engine.back().frame, 2);
 }
+
+TEST(Startup, TakesTheWindowOptionsAndRefusesAnythingElseBeforeOpeningAWindow) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;  // the first line on stderr; null for no complaint about the command line
+        bool opensWindow;
+    };
+    const Case cases[] = {
+        {{"--window"}, 0, nullptr, true},
+        {{"--fullscreen"}, 0, nullptr, true},
+        {{"--fullscreen", "--fullscreen"}, 0, nullptr, true},
+        {{"--bogus"}, 2, "skarvel3d: unknown option --bogus", false},
+        {{"--window", "x"}, 2, "skarvel3d: unknown option x", false},
+        {{"--window", "--fullscreen"}, 2, "skarvel3d: --window and --fullscreen exclude each other", false},
+        {{"--help"}, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments.back() : ""));
+        GameRun run;
+        run.Arguments(c.arguments);
+        run.EngineScript("frame 0 event 15\n");
+        GameResult result = run.Run();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.stderrText;
+        if (c.message)
+            EXPECT_EQ(result.stderrText.rfind(c.message, 0), 0u) << result.stderrText;
+        else
+            EXPECT_EQ(result.stderrText.find("usage:"), std::string::npos) << result.stderrText;
+        EXPECT_EQ(result.Calls("I3D_CreateContext").size(), c.opensWindow ? 1u : 0u);
+    }
+}
