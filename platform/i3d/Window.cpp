@@ -120,7 +120,8 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     NoteWindowSize();
     driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, true);
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, true);
-    driver->disableFeature(video::EVDF_MIP_MAP_AUTO_UPDATE);  // Textures.cpp averages them; Mesa compiles shaders
+    // Mipmaps are averaged by Textures.cpp: Mesa would compile shaders at start-up to make its own.
+    driver->disableFeature(video::EVDF_MIP_MAP_AUTO_UPDATE);
 
     unsigned long windowId = 0;
     std::string searchName;
