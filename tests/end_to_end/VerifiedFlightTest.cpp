@@ -1,0 +1,130 @@
+// A real flight in the real game window, verified by the real service: the engine's arithmetic and the
+// flight's rules must agree within the checkpoint tolerance over a long flight. The service requires a
+// flight with every entry; the game is pointed at it. A pilot steers by the picture for long enough, then the
+// plane is turned into the wall until no life is left, a name is entered, and the service must have flown
+// the flight again and taken it with the points the game showed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "tests/common/ServiceProcess.h"
+#include "tests/end_to_end/FlightView.h"
+#include "tests/end_to_end/GameSession.h"
+#include "tests/end_to_end/ReadText.h"
+#include "tests/end_to_end/TunnelPilot.h"
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kLeastPasses = 2000;
+// A flight the game offers to the table runs at 28 frames (passes) a second or more, but for at most 200
+// frames; the flight ends at least 99 passes per life after the turn into the wall (the protection after a
+// lost life). The pilot hands over once these make the flight long enough, with a margin.
+constexpr double kLeastPassesPerSecond = 28.0;
+constexpr int kPassesPerLastLives = 99;
+constexpr int kPassesWanted = kLeastPasses + 80;
+// The flight starts at the tunnel's entrance, maybe outside it; the first crash pulls the plane in.
+constexpr double kPilotStartsAfterSeconds = 3.0;
+// Of the turn towards the deep part of the tunnel, the share taken at each look; looks come this often.
+constexpr double kPilotShare = 0.4;
+constexpr auto kLookInterval = 120ms;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The points in the name box's title, "Du hast N Punkte erziehlt": white letters on the title bar above the
+// box's body.
+std::optional<int> ShownPoints(const Image& shot, const Box& box, const std::string& path) {
+    const Rect title{box.place.x0, std::max(0, box.place.y0 - 32), box.place.x1, box.place.y0};
+    const std::string text =
+        ReadText(shot, title, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }, path);
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(R"((\d+)\s*Punkte)"))) return std::nullopt;
+    return std::stoi(m[1]);
+}
+
+struct FlightLine {
+    bool flownAgain = false;
+    std::string text;
+    int passes = 0, points = 0;
+};
+// The service's line about the flight: "flight flown again: P passes, N points, largest checkpoint gap G"
+// or "flight refused: ...".
+std::optional<FlightLine> ServiceFlightLine(const std::string& log) {
+    std::smatch m;
+    if (std::regex_search(log, m, std::regex(R"(flight flown again: (\d+) passes, (\d+) points, [^\n]*)")))
+        return FlightLine{true, m[0], std::stoi(m[1]), std::stoi(m[2])};
+    if (std::regex_search(log, m, std::regex(R"(flight refused: [^\n]*)"))) return FlightLine{false, m[0]};
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(VerifiedFlightWindow, ALongRealFlightLostAgainstTheWallsIsFlownAgainByTheServiceAndTakenWithItsPoints) {
+    top10test::TempDir folder;
+    top10test::ServiceProcess service(folder.Path());
+    service.RequireFlights();
+    ASSERT_TRUE(service.Start({"--rate-limit", "0"})) << service.Log();
+    GameSession session({{"ITOP10_SERVER", service.BaseUrl()}});
+    ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
+    ASSERT_TRUE(session.WaitForShot(ShowsMenuLogo)) << "no menu";
+    ASSERT_TRUE(StartFlight(session)) << "the plane could not be clicked";
+    session.MovePointer({400, 300});
+    const auto started = std::chrono::steady_clock::now();
+
+    // The pilot flies until the flight will be long enough, or until the last life is lost.
+    int lives = kStartLives;
+    std::optional<Box> box;
+    const auto handOver = session.WaitForShot(
+        [&](const Image& shot) {
+            if ((box = FindBox(shot))) return true;
+            const double seconds = SecondsSince(started);
+            lives = LifeIcons(shot);
+            if (seconds > kPilotStartsAfterSeconds)
+                if (const auto move = SteerTowardsTheDeep(shot, kPilotShare))
+                    session.X().MovePointerBy(move->dx, move->dy);
+            return seconds * kLeastPassesPerSecond + (lives - 1) * kPassesPerLastLives >= kPassesWanted;
+        },
+        "", 150s, kLookInterval);
+    ASSERT_TRUE(handOver) << "the flight neither ended nor came to its length";
+    session.Keep(*handOver, "1-hand-over");
+    std::printf("the pilot handed over after %.1f s with %d lives\n", SecondsSince(started), lives);
+    if (!box) {
+        const auto last = FlyIntoTheWall(session, box);
+        ASSERT_TRUE(last) << "no box after the last life";
+    }
+    std::printf("the flight ended after %.1f s\n", SecondsSince(started));
+    const Image end = session.Shot("2-end");
+    if (box->buttons == 1) {
+        // The only one-button box at a flight's end without a table is the frame-rate rule's message.
+        ASSERT_TRUE(IsFrameRateMessage(end, *box, session.Folder() + "/2-end-read.png"))
+            << "the flight ended with a box that is neither the name box nor the frame-rate message";
+        GTEST_SKIP() << "this machine was too busy to keep the frame rate (more than 200 frames under 28 FPS): the "
+                        "game offers such a flight to no table, so there was nothing to verify";
+    }
+    ASSERT_EQ(box->buttons, 2) << "no name box at the flight's end";
+    const auto shown = ShownPoints(end, *box, session.Folder() + "/2-end-title-read.png");
+    ASSERT_TRUE(shown) << "the name box does not show the points";
+
+    session.X().Type("Probeflug");
+    session.X().Key("Return");
+    std::optional<FlightLine> line;
+    ASSERT_TRUE(WaitUntil([&] { return (line = ServiceFlightLine(service.Log())).has_value(); }))
+        << "the service wrote no line about the flight\n" << service.Log();
+    std::printf("service: %s\n", line->text.c_str());
+    ASSERT_TRUE(line->flownAgain) << "the service did not fly the flight again to its points";
+    EXPECT_GE(line->passes, kLeastPasses) << "the flight was too short to show the agreement";
+    EXPECT_EQ(line->points, *shown) << "the service flew the flight to other points than the game showed";
+    std::vector<top10test::StoredRow> rows;
+    EXPECT_TRUE(WaitUntil([&] { return !(rows = top10test::ReadStoredRows(service.Database())).empty(); }));
+    EXPECT_EQ(rows, (std::vector<top10test::StoredRow>{{"Probeflug", *shown}})) << "the table's rows";
+    // The entry went through: no error box, the menu again.
+    EXPECT_TRUE(session.WaitForShot(ShowsMenuLogo, "3-menu")) << "no menu after the entry";
+}
