@@ -19,7 +19,7 @@ play: deps
 
 check: deps
 	$(MAKE) all
-	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE on_demand
 
 # On demand, outside check: the asan preset's build (build-asan) and the whole suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer.

@@ -39,12 +39,11 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The points in the name box's title, "Du hast N Punkte erziehlt": white letters on the title bar above the
-// box's body.
+// The points in the name box's title, "Du hast N Punkte erziehlt": white letters on the blue title bar (29
+// rows above the box's body), whose red stays under 100; the letters' soft edges count as letter.
 std::optional<int> ShownPoints(const Image& shot, const Box& box, const std::string& path) {
-    const Rect title{box.place.x0, std::max(0, box.place.y0 - 32), box.place.x1, box.place.y0};
-    const std::string text =
-        ReadText(shot, title, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }, path);
+    const Rect title{box.place.x0, std::max(0, box.place.y0 - 29), box.place.x1, box.place.y0};
+    const std::string text = ReadText(shot, title, [](Rgb c) { return c.r > 150; }, path);
     std::smatch m;
     if (!std::regex_search(text, m, std::regex(R"((\d+)\s*Punkte)"))) return std::nullopt;
     return std::stoi(m[1]);
@@ -65,21 +64,16 @@ std::optional<FlightLine> ServiceFlightLine(const std::string& log) {
     return std::nullopt;
 }
 
-}  // namespace
-
-TEST(VerifiedFlightWindow, ALongRealFlightLostAgainstTheWallsIsFlownAgainByTheServiceAndTakenWithItsPoints) {
-    top10test::TempDir folder;
-    top10test::ServiceProcess service(folder.Path());
-    service.RequireFlights();
-    ASSERT_TRUE(service.Start({"--rate-limit", "0"})) << service.Log();
-    GameSession session({{"ITOP10_SERVER", service.BaseUrl()}});
-    ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
-    ASSERT_TRUE(session.WaitForShot(ShowsMenuLogo)) << "no menu";
-    ASSERT_TRUE(StartFlight(session)) << "the plane could not be clicked";
+// One flight from the menu: the pilot flies until the flight will be long enough (or the last life is
+// lost), then the plane is turned into the wall. The box at its end, and its screenshot.
+struct FlightEnd {
+    Box box;
+    Image shot;
+};
+std::optional<FlightEnd> FlyLongEnough(GameSession& session, const std::string& name) {
+    if (!StartFlight(session)) return std::nullopt;
     session.MovePointer({400, 300});
     const auto started = std::chrono::steady_clock::now();
-
-    // The pilot flies until the flight will be long enough, or until the last life is lost.
     int lives = kStartLives;
     std::optional<Box> box;
     const auto handOver = session.WaitForShot(
@@ -92,27 +86,49 @@ TEST(VerifiedFlightWindow, ALongRealFlightLostAgainstTheWallsIsFlownAgainByTheSe
                     session.X().MovePointerBy(move->dx, move->dy);
             return seconds * kLeastPassesPerSecond + (lives - 1) * kPassesPerLastLives >= kPassesWanted;
         },
-        "", 150s, kLookInterval);
-    ASSERT_TRUE(handOver) << "the flight neither ended nor came to its length";
-    session.Keep(*handOver, "1-hand-over");
-    std::printf("the pilot handed over after %.1f s with %d lives\n", SecondsSince(started), lives);
-    if (!box) {
-        const auto last = FlyIntoTheWall(session, box);
-        ASSERT_TRUE(last) << "no box after the last life";
-    }
-    std::printf("the flight ended after %.1f s\n", SecondsSince(started));
-    const Image end = session.Shot("2-end");
-    if (box->buttons == 1) {
-        // The only one-button box at a flight's end without a table is the frame-rate rule's message.
-        ASSERT_TRUE(IsFrameRateMessage(end, *box, session.Folder() + "/2-end-read.png"))
-            << "the flight ended with a box that is neither the name box nor the frame-rate message";
-        GTEST_SKIP() << "this machine was too busy to keep the frame rate (more than 200 frames under 28 FPS): the "
-                        "game offers such a flight to no table, so there was nothing to verify";
-    }
-    ASSERT_EQ(box->buttons, 2) << "no name box at the flight's end";
-    const auto shown = ShownPoints(end, *box, session.Folder() + "/2-end-title-read.png");
-    ASSERT_TRUE(shown) << "the name box does not show the points";
+        name + "-hand-over", 150s, kLookInterval);
+    if (!handOver) return std::nullopt;
+    std::printf("%s: the pilot handed over after %.1f s with %d lives\n", name.c_str(), SecondsSince(started), lives);
+    std::optional<Image> last = box ? handOver : FlyIntoTheWall(session, box);
+    if (!last) return std::nullopt;
+    session.Keep(*last, name + "-end");
+    std::printf("%s: the flight ended after %.1f s\n", name.c_str(), SecondsSince(started));
+    return FlightEnd{*box, *last};
+}
 
+}  // namespace
+
+TEST(VerifiedFlightWindow, ALongRealFlightLostAgainstTheWallsIsFlownAgainByTheServiceAndTakenWithItsPoints) {
+    top10test::TempDir folder;
+    top10test::ServiceProcess service(folder.Path());
+    service.RequireFlights();
+    ASSERT_TRUE(service.Start({"--rate-limit", "0"})) << service.Log();
+    GameSession session({{"ITOP10_SERVER", service.BaseUrl()}});
+    ASSERT_TRUE(session.WaitForMenu()) << session.Game().Log();
+
+    // A busy machine can hold the frame rate down long enough for the frame-rate rule: its one-button
+    // message takes the place of the name box, and such a flight is flown again.
+    std::optional<FlightEnd> end;
+    for (int flight = 1; flight <= 3 && !end; ++flight) {
+        ASSERT_TRUE(session.WaitForShot(ShowsMenuLogo)) << "no menu for flight " << flight;
+        const std::string name = std::to_string(flight);
+        end = FlyLongEnough(session, name);
+        ASSERT_TRUE(end) << "flight " << flight << " could not be started or did not end";
+        if (end->box.buttons == 2) break;
+        // Without an upload yet, the only one-button box at a flight's end is the frame-rate rule's message.
+        ASSERT_TRUE(IsFrameRateMessage(end->shot, end->box, session.Folder() + "/" + name + "-end-read.png"))
+            << "flight " << flight << " ended with a box that is neither the name box nor the frame-rate message";
+        std::printf("flight %d ended with the frame-rate message; flying again\n", flight);
+        end.reset();
+        session.X().Key("Return");
+    }
+    if (!end)
+        GTEST_SKIP() << "this machine was too busy to keep the frame rate (more than 200 frames under 28 FPS) through "
+                        "any of three flights: the game offers such a flight to no table, so nothing was verified";
+
+    const auto shown = ShownPoints(end->shot, end->box, session.Folder() + "/title-read.png");
+    ASSERT_TRUE(shown) << "the name box does not show the points";
+    std::printf("the name box shows %d points\n", *shown);
     session.X().Type("Probeflug");
     session.X().Key("Return");
     std::optional<FlightLine> line;
@@ -126,5 +142,5 @@ TEST(VerifiedFlightWindow, ALongRealFlightLostAgainstTheWallsIsFlownAgainByTheSe
     EXPECT_TRUE(WaitUntil([&] { return !(rows = top10test::ReadStoredRows(service.Database())).empty(); }));
     EXPECT_EQ(rows, (std::vector<top10test::StoredRow>{{"Probeflug", *shown}})) << "the table's rows";
     // The entry went through: no error box, the menu again.
-    EXPECT_TRUE(session.WaitForShot(ShowsMenuLogo, "3-menu")) << "no menu after the entry";
+    EXPECT_TRUE(session.WaitForShot(ShowsMenuLogo, "menu-after-entry")) << "no menu after the entry";
 }
