@@ -81,7 +81,7 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
         << "the flight does not go on after P is pressed again";
 
     // The cheat box: C opens it; a code typed in any case is taken.
-    session.X().Key("c");
+    Press(session.X(), "c");
     ASSERT_TRUE(session.WaitForShot(
         [](const Image& shot) {
             return Count(shot, {200, 180, 400, 280}, IsWhite) > 3200;
@@ -105,8 +105,8 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
 
     // Escape ends the flight; a flight with a cheat goes straight back to the menu. (A machine too busy to keep
     // the frame rate gets the frame-rate rule's message first; it is answered.)
-    session.X().Key("Escape");
     double escaped = SecondsSince(launched);
+    Press(session.X(), "Escape");
     std::optional<Box> message;
     ASSERT_TRUE(session.WaitForShot([&](const Image& shot) {
         return ShowsMenuLogo(shot) || (message = FindBox(shot));
