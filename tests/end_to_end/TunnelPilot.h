@@ -1,6 +1,8 @@
 // A pilot for the real flight that steers by what the window shows: the fog makes the tunnel's depth
 // visible (the far tunnel fades into the fog's light blue), so the deep part of the picture is where the
 // tunnel goes on. The pilot turns the camera towards it with the mouse, a share of the way at each look.
+// Hands off, the plane flies straight while the tunnel's axis takes a random step at every ring; the drift
+// towards the axis is too weak to follow it, so the plane crashes soon after each lost life's protection.
 #pragma once
 #include <optional>
 

@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kLeastPasses = 2000;
 // A flight the game offers to the table runs at 28 frames (passes) a second or more, but for at most 200
-// frames; the flight ends at least 99 passes per life after the turn into the wall (the protection after a
-// lost life). The pilot hands over once these make the flight long enough, with a margin.
+// frames; after the turn into the wall every life but the first costs at least 99 passes (the protection
+// after a lost life). The pilot hands over once these make the flight long enough, with a margin.
 constexpr double kLeastPassesPerSecond = 28.0;
 constexpr int kPassesPerLastLives = 99;
 constexpr int kPassesWanted = kLeastPasses + 80;
