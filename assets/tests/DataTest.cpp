@@ -2,6 +2,7 @@
 // run of the generator writes the same bytes.
 #include <gtest/gtest.h>
 #include <irrlicht.h>
+#include <sys/wait.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -420,7 +421,8 @@ TEST(Generator, ASecondRunWritesTheSameBytes) {
 TEST(Generator, RefusesAnUnknownFileName) {
   std::string cmd = std::string("\"") + SKARVEL_ASSETGEN + "\" \"" + fs::temp_directory_path().string() +
                     "\" NoSuch.bmp 2>/dev/null";
-  EXPECT_NE(std::system(cmd.c_str()), 0);
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a refusal, not a crash: " << status;
 }
 
 }  // namespace

@@ -75,10 +75,12 @@ template <EntrySlot Slot, class R, class... A> struct Forwarder<Slot, R(A...)> {
 
 }  // namespace engine_binding
 
+// Each file has its own forwarders (not inline): an object of the program seen by the linker would carry the
+// entry point's own name and clash with a library that defines it, like the engine double in a test program.
 #define I3D_CALLED(name, signature) \
-    inline constexpr engine_binding::Forwarder<EntrySlot::name, signature> name{};
+    constexpr engine_binding::Forwarder<EntrySlot::name, signature> name{};
 #define I3D_EXTRA(name, signature) \
-    inline constexpr engine_binding::Forwarder<EntrySlot::name, signature> name{};
+    constexpr engine_binding::Forwarder<EntrySlot::name, signature> name{};
 #define I3D_NAMED(name)
 #include "common/engine/EntryPoints.def"
 #undef I3D_CALLED

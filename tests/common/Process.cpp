@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/SanitizerReports.h"
 #include "tests/common/Wait.h"
 
 namespace kit {
@@ -17,6 +18,7 @@ Process::~Process() {
     if (pid_ > 0 && !status_) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        FailOnSanitizerReport(pid_, logPath_, Log());
     }
 }
 
@@ -44,6 +46,7 @@ bool Process::Running() {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        FailOnSanitizerReport(pid_, logPath_, Log());
         return false;
     }
     return true;

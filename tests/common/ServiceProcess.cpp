@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/top10/ServiceDefaults.h"
+#include "tests/common/SanitizerReports.h"
 
 namespace top10test {
 
@@ -98,6 +99,7 @@ int ServiceProcess::Terminate() {
     int status = 0;
     for (int i = 0; i < 300; ++i) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            kit::FailOnSanitizerReport(pid_, "top10d", Log());
             pid_ = -1;
             return status;
         }
@@ -111,6 +113,7 @@ void ServiceProcess::KillHard() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    kit::FailOnSanitizerReport(pid_, "top10d", Log());
     pid_ = -1;
 }
 

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/SanitizerReports.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,6 +146,7 @@ GameResult GameRun::Launch(const std::function<void()>& inChild, int timeoutSeco
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
     result.stderrText = ReadFile(folder_ + "/stderr.txt");
+    kit::FailOnSanitizerReport(child, folder_, result.stderrText);
     result.engine = Parse(folder_ + "/engine-log.txt");
     result.top10 = Parse(folder_ + "/top10-log.txt");
     return result;

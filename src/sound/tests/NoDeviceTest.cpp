@@ -11,6 +11,7 @@
 
 #include "src/sound/Sound.h"
 #include "src/sound/tests/SoundFixtures.h"
+#include "tests/common/SanitizerReports.h"
 
 extern char** environ;
 
@@ -68,6 +69,7 @@ Started StartInFreshProcess(const std::vector<std::string>& variables) {
     if (spawned != 0) return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    kit::FailOnSanitizerReport(pid, "the sound start", started.standardError);
     if (WIFEXITED(status)) started.status = WEXITSTATUS(status);
     return started;
 }
