@@ -26,7 +26,7 @@ check: deps
 sanitize: deps
 	@[ -f build-asan/CMakeCache.txt ] || cmake --preset asan
 	cmake --build build-asan -j $(JOBS)
-	./scripts/sanitize/run-suite.sh build-asan $(JOBS)
+	./scripts/sanitize/run-suite.sh build-asan $(JOBS) -LE on_demand
 
 bench: deps
 	$(MAKE) all
