@@ -16,7 +16,6 @@
 #include "src/engine/Engine.h"
 #include "src/shell/Shell.h"
 #include "src/shell/ShellGlobals.h"
-#include "src/sound/Sound.h"
 
 namespace {
 
@@ -130,12 +129,10 @@ int main(int argc, char** argv) {
     engine_binding::ReplaceEntry(EntrySlot::I3D_InputBox, &AnswerInput);
 
     // The start-up's steps from the window on, as the game takes them.
+    DecodeMenuSongAhead();
     if (I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2") != 1) return 1;
     I3D_SetFrameLimit(30);
-    StartSound();
-    RegisterOggDecoder();
-    LoadSoundFile(1, "Data\\5.ogg");
-    PlaySoundNumber(1, 1);
+    StartMenuSound();
     BuildMenuScene();
     Shell.BannerX = 800;
     RunMainMenu();

@@ -3,6 +3,8 @@
 # the plane: the frames the game counts as slow (its one-second average under 28) and the frame interval.
 # Beside it, as the yardstick of how busy the machine was, plain Irrlicht paced to the same limit of 30.
 # usage: bench/flight/bench.sh [BUILD]   (needs DISPLAY, or starts Xvfb; SECONDS_FLOWN to change the time)
+# The window opens as large as the display allows: on a screen of 1920x1440 (say `Xvfb :5 -screen 0 1920x1440x24`
+# and DISPLAY=:5) the flight is drawn at 1600x1200; the suite's Xvfb of 1024x768 keeps 800x600.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)

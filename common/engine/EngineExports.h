@@ -11,3 +11,6 @@
 #undef I3D_CALLED
 #undef I3D_EXTRA
 #undef I3D_NAMED
+
+// Beyond the list: called before I3D_CreateContext, looked up by name (see EngineValues.h).
+I3D_EXPORT void I3D_SetWindowMode(int32_t mode);

@@ -22,3 +22,9 @@ inline constexpr int32_t kBoxYesNo = 2;   // "Ja" answers kAnswerYes, "Nein" kAn
 inline constexpr int32_t kAnswerOk = 1;
 inline constexpr int32_t kAnswerYes = 2;
 inline constexpr int32_t kAnswerNo = 0;
+
+// I3D_SetWindowMode: how the window opens. The entry point is beyond the fixed list: the program looks it
+// up by name, and an engine without it opens the plain window of the asked size.
+inline constexpr int32_t kWindowAsScreenAllows = 0;  // the largest whole multiple of the asked size that fits
+inline constexpr int32_t kWindowPlain = 1;           // exactly the asked size
+inline constexpr int32_t kWindowFullscreen = 2;      // the whole screen; F11 leaves it

@@ -1,5 +1,7 @@
 #include "platform/i3d/BoxModel.h"
 
+#include <cmath>
+
 #include "common/support/CodePage.h"
 #include "platform/i3d/TextLayout.h"
 
@@ -55,53 +57,69 @@ constexpr char16_t kAccentOrder[6] = {u'`', 0xB4, u'^', u'~', 0xA8, 0xB8};
 }  // namespace
 
 BoxLayout LayoutBox(const GlyphAtlas& textFont, const GlyphAtlas& titleFont, const BoxContent& content,
-                    int screenWidth, int screenHeight) {
+                    int screenWidth, int screenHeight, float scale) {
+    // Every distance grows with the picture, as the fonts (made at the scaled size by the caller) do.
+    const auto at = [scale](int distance) { return int(std::lround(float(distance) * scale)); };
+    const int padding = at(kPadding), screenMargin = at(kScreenMargin), gap = at(kGap), buttonGap = at(kButtonGap);
     BoxLayout layout;
     const bool hasText = !content.text.empty();
     const TextExtent text = hasText ? MeasureText(textFont, content.text) : TextExtent{};
     const int titleWidth = LineWidth(titleFont, SplitLines(content.title).front());
-    const int titleBarHeight = titleFont.lineHeight + 10;
-    const int buttonHeight = textFont.lineHeight + 14;
-    const int editHeight = content.hasEditLine ? textFont.lineHeight + 10 : 0;
+    const int titleBarHeight = titleFont.lineHeight + at(10);
+    const int buttonHeight = textFont.lineHeight + at(14);
+    const int editHeight = content.hasEditLine ? textFont.lineHeight + at(10) : 0;
 
     std::vector<int> buttonWidths;
     int buttonsWidth = 0;
     for (const std::string& label : content.buttons) {
-        buttonWidths.push_back(std::max(kMinButtonWidth, LineWidth(textFont, label) + 32));
-        buttonsWidth += buttonWidths.back() + (buttonWidths.size() > 1 ? kButtonGap : 0);
+        buttonWidths.push_back(std::max(at(kMinButtonWidth), LineWidth(textFont, label) + at(32)));
+        buttonsWidth += buttonWidths.back() + (buttonWidths.size() > 1 ? buttonGap : 0);
     }
 
-    int inner = std::max({text.width, titleWidth + 8, buttonsWidth,
-                          content.hasEditLine ? kMinEditWidth : 0, kMinBoxWidth - 2 * kPadding});
-    int width = std::min(inner + 2 * kPadding, screenWidth - 2 * kScreenMargin);
-    inner = width - 2 * kPadding;
+    int inner = std::max({text.width, titleWidth + at(8), buttonsWidth, content.hasEditLine ? at(kMinEditWidth) : 0,
+                          at(kMinBoxWidth) - 2 * padding});
+    int width = std::min(inner + 2 * padding, screenWidth - 2 * screenMargin);
+    inner = width - 2 * padding;
 
-    const int fixed = titleBarHeight + kPadding + (content.hasEditLine ? editHeight + kGap : 0) +
-                      buttonHeight + kPadding + (hasText ? kGap : 0);
+    const int fixed = titleBarHeight + padding + (content.hasEditLine ? editHeight + gap : 0) + buttonHeight +
+                      padding + (hasText ? gap : 0);
     int textHeight = text.height;
     int height = fixed + textHeight;
-    if (height > screenHeight - 2 * kScreenMargin) {
-        height = std::max(fixed, screenHeight - 2 * kScreenMargin);
+    if (height > screenHeight - 2 * screenMargin) {
+        height = std::max(fixed, screenHeight - 2 * screenMargin);
         textHeight = std::max(0, height - fixed);
     }
 
     layout.box = {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
     layout.titleBar = {layout.box.x, layout.box.y, width, titleBarHeight};
-    layout.titleX = layout.box.x + 10;
+    layout.titleX = layout.box.x + at(10);
     layout.titleY = layout.box.y + (titleBarHeight - titleFont.lineHeight) / 2;
-    int y = layout.box.y + titleBarHeight + kPadding;
-    layout.textArea = {layout.box.x + kPadding, y, inner, textHeight};
-    if (hasText) y += textHeight + kGap;
+    int y = layout.box.y + titleBarHeight + padding;
+    layout.textArea = {layout.box.x + padding, y, inner, textHeight};
+    if (hasText) y += textHeight + gap;
     if (content.hasEditLine) {
-        layout.editLine = {layout.box.x + kPadding, y, inner, editHeight};
-        y += editHeight + kGap;
+        layout.editLine = {layout.box.x + padding, y, inner, editHeight};
+        y += editHeight + gap;
     }
     int x = layout.box.x + (width - buttonsWidth) / 2;
     for (int w : buttonWidths) {
         layout.buttons.push_back({x, y, w, buttonHeight});
-        x += w + kButtonGap;
+        x += w + buttonGap;
     }
     return layout;
+}
+
+void MoveBy(BoxLayout& layout, int dx, int dy) {
+    for (Rect* r : {&layout.box, &layout.titleBar, &layout.textArea, &layout.editLine}) {
+        r->x += dx;
+        r->y += dy;
+    }
+    for (Rect& r : layout.buttons) {
+        r.x += dx;
+        r.y += dy;
+    }
+    layout.titleX += dx;
+    layout.titleY += dy;
 }
 
 bool IsTypeable(char16_t unit) {

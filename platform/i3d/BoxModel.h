@@ -35,9 +35,12 @@ struct BoxLayout {
 };
 
 // Grows the box to fit the title, every line, the edit line and the buttons, centred in the window. A
-// box that would not fit is cut to the window; the buttons stay at its bottom.
+// box that would not fit is cut to the window; the buttons stay at its bottom. In a picture `scale` times
+// the program's size, its distances grow by that much (the fonts given are of the scaled size).
 BoxLayout LayoutBox(const GlyphAtlas& textFont, const GlyphAtlas& titleFont, const BoxContent& content,
-                    int screenWidth, int screenHeight);
+                    int screenWidth, int screenHeight, float scale = 1.f);
+// The whole box moved, for a picture that does not start at the window's corner.
+void MoveBy(BoxLayout& layout, int dx, int dy);
 
 // True for the characters an edit line takes: the printable ones of Windows-1252.
 bool IsTypeable(char16_t unit);

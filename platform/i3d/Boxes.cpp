@@ -2,6 +2,7 @@
 // fonts. The box runs its own loop: it keeps the window answering and redrawn until a button is chosen.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -56,6 +57,11 @@ struct Box {
     int hovered = -1;
     int pressed = -1;
     int chosen = -1;
+    float scale = 1.f;  // of the picture the box was laid out in
+    Area laidOutIn;     // that picture, in the window
+
+    // A distance of the box at the picture's scale.
+    int At(int distance) const { return int(std::lround(float(distance) * scale)); }
     std::chrono::steady_clock::time_point caretShown = std::chrono::steady_clock::now();
 
     int Last() const { return int(content.buttons.size()) - 1; }
@@ -79,7 +85,7 @@ int ButtonAt(const Box& box, int x, int y) {
     return -1;
 }
 
-int EditTextLeft(const Box& box) { return box.layout.editLine.x + kEditInset - box.editScroll; }
+int EditTextLeft(const Box& box) { return box.layout.editLine.x + box.At(kEditInset) - box.editScroll; }
 
 int PrefixWidth(const Box& box, size_t length) {
     return LineWidth(box.Metrics(), Utf16ToWin1252(box.edit->Text().substr(0, length)));
@@ -212,7 +218,7 @@ void DrawEditLine(Box& box) {
     const EditLine& edit = *box.edit;
 
     // Keep the caret in view when the text is longer than the line.
-    const int visible = r.width - 2 * kEditInset;
+    const int visible = r.width - 2 * box.At(kEditInset);
     const int caretX = PrefixWidth(box, edit.Caret());
     if (caretX - box.editScroll > visible) box.editScroll = caretX - visible;
     if (caretX < box.editScroll) box.editScroll = caretX;
@@ -234,8 +240,9 @@ void DrawEditLine(Box& box) {
     }
     const auto shown = std::chrono::steady_clock::now() - box.caretShown;
     if ((shown / kCaretBlink) % 2 == 0) {
-        const int x = left + caretX - 1;
-        driver->draw2DRectangle(SColor(kText), rect<s32>(x, top, x + 1, top + metrics.lineHeight), &inside);
+        const int caretWidth = std::max(1, box.At(1));
+        const int x = left + caretX - caretWidth;
+        driver->draw2DRectangle(SColor(kText), rect<s32>(x, top, x + caretWidth, top + metrics.lineHeight), &inside);
     }
 }
 
@@ -243,8 +250,9 @@ void DrawBox(Box& box) {
     irr::video::IVideoDriver* driver = Driver();
     const BoxLayout& layout = box.layout;
     const rect<s32> whole = ToIrr(layout.box);
-    driver->draw2DRectangle(SColor(kShadow), rect<s32>(whole.UpperLeftCorner + irr::core::vector2di(5, 5),
-                                                       whole.LowerRightCorner + irr::core::vector2di(5, 5)));
+    const irr::core::vector2di shadow(box.At(5), box.At(5));
+    driver->draw2DRectangle(SColor(kShadow),
+                            rect<s32>(whole.UpperLeftCorner + shadow, whole.LowerRightCorner + shadow));
     driver->draw2DRectangle(SColor(kBody), whole);
     const rect<s32> titleBar = ToIrr(layout.titleBar);
     driver->draw2DRectangle(titleBar, SColor(kTitleLeft), SColor(kTitleRight), SColor(kTitleLeft),
@@ -302,13 +310,26 @@ struct ModalScope {
     }
 };
 
+// The box in the program's picture, at its scale: in the window's real pixels, where the window's mouse
+// events arrive. Again whenever the window changes size.
+void LayOut(Box& box) {
+    const Picture& picture = CurrentPicture();
+    box.laidOutIn = picture.real;
+    box.scale = picture.Scale();
+    const int fontSize = std::max(1, box.At(kBoxFontSize));
+    box.textFont = FontOf(kBoxFace, fontSize);
+    box.titleFont = FontOf(kBoxFace, fontSize, true);
+    const GlyphAtlas& titleMetrics = box.titleFont ? box.titleFont->atlas : box.Metrics();
+    box.layout =
+        LayoutBox(box.Metrics(), titleMetrics, box.content, picture.real.width, picture.real.height, box.scale);
+    MoveBy(box.layout, picture.real.x, picture.real.y);
+    box.editScroll = 0;
+}
+
 // Shows the box until a button is chosen; returns its index. Closing the window chooses the last one.
 int RunBox(Box& box) {
     if (!Device() || !Driver() || WindowClosed()) return box.Last();
-    box.textFont = FontOf(kBoxFace, kBoxFontSize);
-    box.titleFont = FontOf(kBoxFace, kBoxFontSize, true);
-    const GlyphAtlas& titleMetrics = box.titleFont ? box.titleFont->atlas : box.Metrics();
-    box.layout = LayoutBox(box.Metrics(), titleMetrics, box.content, ScreenWidth(), ScreenHeight());
+    LayOut(box);
 
     const irr::video::SExposedVideoData& video = Driver()->getExposedVideoData();
     void* display = video.OpenGLLinux.X11Display;
@@ -328,6 +349,7 @@ int RunBox(Box& box) {
         box.presses.assign(presses.begin(), presses.end());
         if (!PumpWindow()) return box.Last();
         if (box.chosen >= 0) break;
+        if (!(CurrentPicture().real == box.laidOutIn)) LayOut(box);
         BeginModalFrame();
         DrawBox(box);
         PresentFrameForModal();

@@ -13,6 +13,7 @@
 #include <irrlicht.h>
 
 #include "platform/i3d/GlyphAtlas.h"
+#include "platform/i3d/Viewport.h"
 
 struct _XDisplay;  // Xlib's Display
 
@@ -54,6 +55,23 @@ bool WindowLostNow();
 // Takes the window off the screen after it was closed.
 void HideWindow();
 
+// The room the desktop leaves a window: the window manager's work area (its panels left out) when it
+// names one, else the whole screen (hasWorkArea false). Zero without a connection.
+struct DesktopRoom {
+    int width = 0, height = 0;
+    bool hasWorkArea = false;
+    int screenWidth = 0, screenHeight = 0;
+};
+DesktopRoom Room();
+
+// Lets the player resize and maximise the window, down to a smallest size; until this is called,
+// SetFullscreen and ToggleFullscreen do nothing (a renderer that cannot follow a new size).
+void AllowResize(int minWidth, int minHeight);
+// Fullscreen through the window manager when one runs; on a bare X server the window is sized to the
+// screen by us, and put back where it was when fullscreen ends.
+void SetFullscreen(bool on);
+void ToggleFullscreen();
+
 }  // namespace i3d::x11
 
 // --- FrameBuffer.cpp: the OpenGL back buffer read back, and a copy of the last frame --------------------
@@ -66,12 +84,15 @@ bool ReadBackPixel(int x, int y, int height, uint8_t rgba[4]);
 // The whole back buffer as rows of RGBA from the top.
 bool ReadBackBuffer(int width, int height, std::vector<uint8_t>& rgba);
 
-// A copy of the back buffer in a framebuffer object of our own. Save before the swap; Restore draws it
-// back into the back buffer; ReadCopy gives its pixels like ReadBackBuffer.
+// A copy of the back buffer in a framebuffer object of our own. Save before the swap; Restore draws its
+// area `from` into the back buffer's area `to` (both counted from the top left; stretched when the window
+// changed size since); ReadCopy gives all its pixels like ReadBackBuffer, at the size it was saved at.
 bool SaveCopy(int width, int height);
-bool RestoreCopy(int width, int height);
-bool ReadCopy(int width, int height, std::vector<uint8_t>& rgba);
+bool RestoreCopy(int windowHeight, const Area& from, const Area& to);
+bool ReadCopy(std::vector<uint8_t>& rgba, int& width, int& height);
 bool HasCopy();
+int CopyWidth();
+int CopyHeight();
 
 }  // namespace i3d::gl
 
@@ -95,6 +116,15 @@ void ReportOnce(const std::string& what, const std::string& path);
 // --- Handles.cpp: handles of every object kind come from one counter and are never reused ----------------
 
 int32_t NewHandle();
+
+// --- WindowPicture.cpp: where the program's picture lies in the window now -----------------------------
+
+// The size the program asked for, which is all it ever sees of the window.
+void SetGameSize(int width, int height);
+// The window's real size, as the renderer has it (kept up to date by Window.cpp).
+void SetRealWindowSize(int width, int height);
+// The picture in the window now; Plain() while the window is the program's own size.
+const Picture& CurrentPicture();
 
 // --- Input.cpp: keys, mouse buttons and the pointer ------------------------------------------------------
 // Key state from the window's events, the X keymap and a peek at the X event queue, reconciled.
@@ -137,7 +167,8 @@ irr::scene::ISceneManager* Scene();         // null before I3D_CreateContext
 // Sticky: true from the window's close on; drawing then does nothing and boxes return at once.
 bool WindowClosed();
 
-// Window size in pixels (800x600 unless the program asked otherwise).
+// The window's real size in pixels, which follows the player's resizing (the program's picture lies in it,
+// see CurrentPicture).
 int ScreenWidth();
 int ScreenHeight();
 
@@ -164,8 +195,9 @@ irr::video::ITexture* FindTexture(int32_t handle, bool* known);
 
 // --- Screenshot.cpp: the window's image read back ---------------------------------------------------------
 
-// The frame being drawn, or outside a frame the last one shown, as an image of the window's size (the
-// caller drops it); null when it cannot be read.
+// The frame being drawn, or outside a frame the last one shown, as an image of the whole window at its real
+// size (the last one shown may be of the size before a resize; the caller drops it); null when it cannot be
+// read.
 irr::video::IImage* GrabImage();
 
 // --- Quads.cpp: immediate quads, drawn within the scene of this frame (I3D_RenderScene) ------------------
@@ -243,8 +275,9 @@ private:
 
 // --- Text2D.cpp: 2D text from a font's atlas texture ---------------------------------------------------
 
-// Draws Windows-1252 text with its top left corner at (x, y), stretched by sx and sy, in an ARGB colour.
-// Stretched text is filtered so that it stays smooth. `clip` limits it to a part of the window.
+// Draws Windows-1252 text with its top left corner at (x, y) in the window's real pixels, stretched by sx
+// and sy, in an ARGB colour. Stretched text is filtered so that it stays smooth. `clip` limits it to a part
+// of the window.
 void DrawText(Font& font, std::string_view text, float x, float y, float sx, float sy, uint32_t colour,
               const irr::core::rect<irr::s32>* clip = nullptr);
 

@@ -45,10 +45,12 @@ void UpdateBelow(scene::ISceneNode* node) {
     }
 }
 
-// Mouse look: the pointer's way from the window's centre turns the camera, then it goes back to the centre.
+// Mouse look: the pointer's way from the picture's centre turns the camera, then it goes back to the centre.
+// The turn goes by the picture's size, so that it feels the same in a window of any size.
 void MouseLook(Entity& camera) {
-    const int w = ScreenWidth(), h = ScreenHeight();
-    const int cx = w / 2, cy = h / 2;
+    const Area& picture = CurrentPicture().real;
+    const int w = picture.width, h = picture.height;
+    const int cx = picture.x + w / 2, cy = picture.y + h / 2;
     if (!x11::Attached() || WindowClosed()) return;
     if (!x11::MayTakePointer()) {
         g_lookSuspended = true;  // the player is in another window: leave the pointer alone
@@ -115,6 +117,9 @@ scene::ICameraSceneNode* AddCamera() {
         smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 1), -1, first);
     camera->bindTargetAndRotation(false);
     camera->setRotation(core::vector3df(0, 0, 0));
+    // The picture keeps the program's shape whatever the window's.
+    const Picture& picture = CurrentPicture();
+    camera->setAspectRatio(float(picture.gameWidth) / float(picture.gameHeight));
     return camera;
 }
 

@@ -25,6 +25,7 @@ Pacing g_pacing;
 struct BoxFrames {
     bool inBox = false;                      // from a box's first frame to the program's next one
     video::ITexture* background = nullptr;   // the program's last image while a box is shown
+    Area backgroundPicture;                  // where the program's picture lies in it
     bool backgroundPending = false;          // the next no-clear frame shows it
 };
 BoxFrames g_box;
@@ -52,16 +53,44 @@ void RecordPresent() {
     while (!presents.empty() && presents.front() < now - std::chrono::milliseconds(1500)) presents.pop_front();
 }
 
+core::rect<s32> ToIrr(const Area& a) { return core::rect<s32>(a.x, a.y, a.x + a.width, a.y + a.height); }
+
+// Whatever was drawn outside the program's picture (the clear colour, text running past its edge) goes
+// under black bars: the program sees nothing beyond its window.
+void CoverBars() {
+    for (const Area& bar : Bars(CurrentPicture(), ScreenWidth(), ScreenHeight()))
+        Driver()->draw2DRectangle(video::SColor(255, 0, 0, 0), ToIrr(bar));
+}
+
 // Shows the open frame, keeping a copy first where the swap would lose it.
 void Present() {
+    CoverBars();
     if (FramesKeptByCopy() && !x11::WindowLostNow()) gl::SaveCopy(ScreenWidth(), ScreenHeight());
     SwapFrame();
     RecordPresent();
 }
 
+// Stretched from where the picture was to where it is, should the window have changed size meanwhile.
 void DrawBoxBackground() {
     if (!g_box.background) return;
-    Driver()->draw2DImage(g_box.background, core::position2di(0, 0));
+    const Area& from = g_box.backgroundPicture;
+    const Area& to = CurrentPicture().real;
+    if (from == to)
+        Driver()->draw2DImage(g_box.background, core::position2di(0, 0));
+    else
+        Driver()->draw2DImage(g_box.background, ToIrr(to), ToIrr(from));
+}
+
+// The kept copy back in the window, stretched from where the picture lay in it to where it lies now.
+void RestoreKeptFrame() {
+    const Picture& now = CurrentPicture();
+    if (gl::CopyWidth() == ScreenWidth() && gl::CopyHeight() == ScreenHeight()) {
+        const Area whole{0, 0, ScreenWidth(), ScreenHeight()};
+        gl::RestoreCopy(ScreenHeight(), whole, whole);
+    } else {
+        const Picture then = PictureIn(gl::CopyWidth(), gl::CopyHeight(), now.gameWidth, now.gameHeight);
+        gl::RestoreCopy(ScreenHeight(), then.real, now.real);
+    }
 }
 
 // Without clearing, the frame starts from the last frame's image.
@@ -75,7 +104,7 @@ void BeginFrame(bool clearColour, bool clearDepth, uint32_t colour) {
         if (g_box.backgroundPending) {
             DrawBoxBackground();  // the program's image from before the box, not the box itself
         } else if (FramesKeptByCopy()) {
-            gl::RestoreCopy(ScreenWidth(), ScreenHeight());
+            RestoreKeptFrame();
         }
     }
     g_box.backgroundPending = false;
@@ -112,6 +141,9 @@ void BeginModalFrame() {
         if (g_box.background) driver->removeTexture(g_box.background);
         g_box.background = nullptr;
         if (image) {
+            g_box.backgroundPicture = PictureIn(int(image->getDimension().Width), int(image->getDimension().Height),
+                                                CurrentPicture().gameWidth, CurrentPicture().gameHeight)
+                                          .real;
             const bool mipmaps = driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
             driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
             g_box.background = driver->addTexture("i3d:last-frame", image);
@@ -143,7 +175,12 @@ void I3D_RenderScene() {
     Device()->getTimer()->tick();
     PrepareScene();
     QuadsBeforeRender();
+    // The scene at the window's real resolution, in the picture only; 2D drawing goes by the whole window.
+    video::IVideoDriver* driver = Driver();
+    const Area& picture = CurrentPicture().real;
+    driver->setViewPort(core::rect<s32>(picture.x, picture.y, picture.x + picture.width, picture.y + picture.height));
     if (smgr->getActiveCamera()) smgr->drawAll();
+    driver->setViewPort(core::rect<s32>(0, 0, ScreenWidth(), ScreenHeight()));
     QuadsAfterRender();
 }
 

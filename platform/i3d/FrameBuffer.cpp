@@ -75,8 +75,9 @@ bool EnsureCopyTarget(int width, int height) {
     return complete;
 }
 
-// Blits between the window's back buffer and our copy, leaving the renderer's state as it was.
-void Blit(bool toCopy, int width, int height) {
+// Blits between the window's back buffer and our copy, leaving the renderer's state as it was. Areas are
+// OpenGL's (from the bottom left), as x0, y0, x1, y1.
+void Blit(bool toCopy, const GLint from[4], const GLint to[4]) {
     GLint oldRead = 0, oldDraw = 0, oldReadBuffer = 0, oldDrawBuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &oldDraw);
@@ -92,7 +93,9 @@ void Blit(bool toCopy, int width, int height) {
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glDrawBuffer(GL_BACK);
     }
-    g_fbo.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool sameSize = from[2] - from[0] == to[2] - to[0] && from[3] - from[1] == to[3] - to[1];
+    g_fbo.blitFramebuffer(from[0], from[1], from[2], from[3], to[0], to[1], to[2], to[3], GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
     g_fbo.bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(oldRead));
     g_fbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(oldDraw));
     glReadBuffer(GLenum(oldReadBuffer));
@@ -141,19 +144,24 @@ bool ReadBackBuffer(int width, int height, std::vector<uint8_t>& rgba) {
 
 bool SaveCopy(int width, int height) {
     if (!EnsureCopyTarget(width, height)) return false;
-    Blit(true, width, height);
+    const GLint whole[4] = {0, 0, width, height};
+    Blit(true, whole, whole);
     g_hasCopy = true;
     return true;
 }
 
-bool RestoreCopy(int width, int height) {
-    if (!g_hasCopy || width != g_copyWidth || height != g_copyHeight) return false;
-    Blit(false, width, height);
+bool RestoreCopy(int windowHeight, const Area& from, const Area& to) {
+    if (!g_hasCopy || from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return false;
+    const GLint source[4] = {from.x, g_copyHeight - from.y - from.height, from.x + from.width, g_copyHeight - from.y};
+    const GLint target[4] = {to.x, windowHeight - to.y - to.height, to.x + to.width, windowHeight - to.y};
+    Blit(false, source, target);
     return true;
 }
 
-bool ReadCopy(int width, int height, std::vector<uint8_t>& rgba) {
-    if (!g_hasCopy || width != g_copyWidth || height != g_copyHeight) return false;
+bool ReadCopy(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!g_hasCopy) return false;
+    width = g_copyWidth;
+    height = g_copyHeight;
     GLint oldRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
     g_fbo.bindFramebuffer(GL_READ_FRAMEBUFFER, g_copyFbo);
@@ -163,5 +171,7 @@ bool ReadCopy(int width, int height, std::vector<uint8_t>& rgba) {
 }
 
 bool HasCopy() { return g_hasCopy; }
+int CopyWidth() { return g_copyWidth; }
+int CopyHeight() { return g_copyHeight; }
 
 }  // namespace i3d::gl

@@ -197,6 +197,12 @@ void NotePress(int vk, bool down) {
 class Receiver : public IEventReceiver {
 public:
     bool OnEvent(const SEvent& event) override {
+        // F11 is the window's own key: fullscreen on and off wherever the player is, a box included.
+        if (event.EventType == EET_KEY_INPUT_EVENT && event.KeyInput.Key == KEY_F11) {
+            if (event.KeyInput.PressedDown && !g_keys.downByEvents.count(KEY_F11)) x11::ToggleFullscreen();
+            NotePress(int(event.KeyInput.Key), event.KeyInput.PressedDown);
+            return true;
+        }
         if (g_modalSink &&
             (event.EventType == EET_KEY_INPUT_EVENT || event.EventType == EET_MOUSE_INPUT_EVENT)) {
             auto sink = g_modalSink;
@@ -303,6 +309,7 @@ using namespace i3d;
 
 int I3D_IsKeyPressed(int virtualKey) { return KeyHeld(virtualKey) ? 1 : 0; }
 
-int I3D_GetMouseX() { return x11::QueryPointer().x; }
+// In the program's pixels, wherever its picture lies in the window and however large it is.
+int I3D_GetMouseX() { return CurrentPicture().GameX(x11::QueryPointer().x); }
 
-int I3D_GetMouseY() { return x11::QueryPointer().y; }
+int I3D_GetMouseY() { return CurrentPicture().GameY(x11::QueryPointer().y); }

@@ -11,7 +11,8 @@ namespace {
 
 core::vector3df g_pickPoint;  // of the last pick
 
-// The pick ray of the active camera through a pixel, up to the far plane. False without a camera.
+// The pick ray of the active camera through a pixel of the program's window (its picture, at any real
+// size), up to the far plane. False without a camera.
 bool PickRay(int x, int y, core::line3df& ray) {
     scene::ISceneManager* smgr = Scene();
     scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
@@ -24,8 +25,8 @@ bool PickRay(int x, int y, core::line3df& ray) {
     const core::vector3df up = forward.crossProduct(right);
     const float halfHeight = std::tan(camera->getFOV() / 2.0f);
     const float halfWidth = halfHeight * camera->getAspectRatio();
-    const float nx = 2.0f * float(x) / float(ScreenWidth()) - 1.0f;
-    const float ny = 1.0f - 2.0f * float(y) / float(ScreenHeight());
+    const float nx = 2.0f * float(x) / float(CurrentPicture().gameWidth) - 1.0f;
+    const float ny = 1.0f - 2.0f * float(y) / float(CurrentPicture().gameHeight);
     const core::vector3df direction = forward + right * (nx * halfWidth) + up * (ny * halfHeight);
     ray.start = position;
     ray.end = position + direction * camera->getFarValue();

@@ -14,8 +14,20 @@ namespace {
 bool SaveScreenshot(const char* path) {
     video::IVideoDriver* driver = Driver();
     if (!driver || !path || !*path) return false;
-    video::IImage* image = GrabImage();
-    if (!image) return false;
+    video::IImage* whole = GrabImage();
+    if (!whole) return false;
+    // The program's picture at the window's resolution, without the bars beside it.
+    const Picture& now = CurrentPicture();
+    const Area picture =
+        PictureIn(int(whole->getDimension().Width), int(whole->getDimension().Height), now.gameWidth, now.gameHeight)
+            .real;
+    video::IImage* image = whole;
+    if (picture.width != int(whole->getDimension().Width) || picture.height != int(whole->getDimension().Height)) {
+        image = driver->createImage(whole->getColorFormat(), core::dimension2du(picture.width, picture.height));
+        whole->copyTo(image, core::position2di(0, 0),
+                     core::rect<s32>(picture.x, picture.y, picture.x + picture.width, picture.y + picture.height));
+        whole->drop();
+    }
     // The format follows the name (.png, .bmp, .jpg, ...); any other name gets PNG.
     const std::string target = NormalisedPath(path);
     video::IImageWriter* writer = nullptr;
@@ -43,11 +55,11 @@ video::IImage* GrabImage() {
     // Mesa's software rasteriser reads past its buffers once the window is gone: no read-back then (the
     // window's next pump takes the loss as the close).
     if (x11::WindowLostNow()) return nullptr;
-    const int width = ScreenWidth(), height = ScreenHeight();
+    int width = ScreenWidth(), height = ScreenHeight();
     std::vector<uint8_t> rgba;
     bool ok = false;
     if (FramesKeptByCopy() && !InFrame())
-        ok = gl::ReadCopy(width, height, rgba);
+        ok = gl::ReadCopy(rgba, width, height);
     else
         ok = gl::ReadBackBuffer(width, height, rgba);
     if (!ok) return nullptr;

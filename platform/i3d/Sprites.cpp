@@ -1,4 +1,4 @@
-// Sprites: 2D images drawn at a point of their own, modulated by a colour. The image comes from the
+// Sprites: 2D images drawn at a point of their own, modulated by a colour, growing with the picture. The image comes from the
 // shared texture cache; a colour key works on a private copy, so the shared texture is never changed.
 #include <cmath>
 #include <cstdio>
@@ -121,11 +121,31 @@ void I3D_DrawSprite2D(Handle handle, float x, float y) {
         const auto size = texture->getOriginalSize();
         const irr::core::position2d<irr::s32> at(irr::s32(std::lround(left)), irr::s32(std::lround(top)));
         const irr::core::rect<irr::s32> dest(at.X, at.Y, at.X + irr::s32(size.Width), at.Y + irr::s32(size.Height));
-        const irr::core::rect<irr::s32> screen(0, 0, ScreenWidth(), ScreenHeight());
+        const Picture& picture = CurrentPicture();
+        const irr::core::rect<irr::s32> screen(0, 0, picture.gameWidth, picture.gameHeight);
         if (!dest.isRectCollided(screen)) return;
-        // Sprites are never scaled: the positioned form, which every renderer modulates by the colour.
-        driver->draw2DImage(texture, at, irr::core::rect<irr::s32>(0, 0, irr::s32(size.Width), irr::s32(size.Height)),
-                            nullptr, irr::video::SColor(sprite->colour), true);
+        const irr::core::rect<irr::s32> source(0, 0, irr::s32(size.Width), irr::s32(size.Height));
+        const irr::video::SColor colour(sprite->colour);
+        if (std::fabs(picture.Scale() - 1.f) < 1e-4f) {
+            // Pixel for pixel: the positioned form, which every renderer modulates by the colour.
+            const irr::core::position2d<irr::s32> real(irr::s32(std::lround(picture.RealX(float(at.X)))),
+                                                       irr::s32(std::lround(picture.RealY(float(at.Y)))));
+            driver->draw2DImage(texture, real, source, nullptr, colour, true);
+            return;
+        }
+        // A larger picture: the sprite grows with it, filtered so that it stays smooth.
+        const irr::core::rect<irr::s32> real(
+            irr::s32(std::lround(picture.RealX(float(dest.UpperLeftCorner.X)))),
+            irr::s32(std::lround(picture.RealY(float(dest.UpperLeftCorner.Y)))),
+            irr::s32(std::lround(picture.RealX(float(dest.LowerRightCorner.X)))),
+            irr::s32(std::lround(picture.RealY(float(dest.LowerRightCorner.Y)))));
+        const irr::video::SColor colours[4] = {colour, colour, colour, colour};
+        irr::video::SMaterial& material2D = driver->getMaterial2D();
+        material2D.TextureLayer[0].BilinearFilter = true;
+        driver->enableMaterial2D(true);
+        driver->draw2DImage(texture, real, source, nullptr, colours, true);
+        driver->enableMaterial2D(false);
+        material2D.TextureLayer[0].BilinearFilter = false;
     } catch (...) {
     }
 }

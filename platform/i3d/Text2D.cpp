@@ -1,5 +1,5 @@
 // 2D text: glyphs from the font's atlas texture, placed by the text layout, blended with the colour's
-// alpha.
+// alpha; the program's text grows with the picture, rasterised at its real size.
 #include <cmath>
 #include <vector>
 
@@ -105,10 +105,43 @@ void DrawText(Font& font, std::string_view text, float x, float y, float sx, flo
 
 using namespace i3d;
 
+namespace {
+
+// The program's text at a point of its window: at the picture's real position and scale. Evenly scaled
+// text (by the program or by a larger picture) is rasterised afresh at its real size: sharper than a
+// stretched atlas.
+void DrawGameText(Font* font, float x, float y, float sx, float sy, const char16_t* text, Colour colour) {
+    const Picture& picture = CurrentPicture();
+    const float scale = picture.Scale();
+    if (!picture.Plain()) {
+        x = picture.RealX(x);
+        y = picture.RealY(y);
+        sx *= scale;
+        sy *= scale;
+    }
+    // Unevenly stretched text keeps the picture's part of the scale in its raster and stretches the rest.
+    const bool even = Near(sx, sy);
+    const float rasterScale = even ? sx : (picture.Plain() ? 1.f : scale);
+    if (!Near(rasterScale, 1.f) && rasterScale > 0.f) {
+        const float size = float(font->pixelSize) * rasterScale;
+        if (size >= 4.f && size <= float(kMaxFontPixelSize)) {
+            if (Font* sized = FontOf(font->file, int(std::lround(size)))) {
+                const float rest = float(font->pixelSize) / float(sized->pixelSize);
+                sx = even ? 1.f : sx * rest;
+                sy = even ? 1.f : sy * rest;
+                font = sized;
+            }
+        }
+    }
+    DrawText(*font, Utf16ToWin1252(text), x, y, sx, sy, colour);
+}
+
+}  // namespace
+
 void I3D_DrawText2D(Handle font, float x, float y, const char16_t* text, Colour colour) {
     try {
         Font* f = FindFont(font);
-        if (f && text) DrawText(*f, Utf16ToWin1252(text), x, y, 1.f, 1.f, colour);
+        if (f && text) DrawGameText(f, x, y, 1.f, 1.f, text, colour);
     } catch (...) {
     }
 }
@@ -118,15 +151,7 @@ void I3D_DrawText2DEx(Handle font, float x, float y, float sx, float sy, int, co
                       Colour colour) {
     try {
         Font* f = FindFont(font);
-        if (!f || !text) return;
-        // Evenly scaled text is rasterised afresh at its real size: sharper than a scaled atlas.
-        if (Near(sx, sy) && !Near(sx, 1.f) && sx > 0.f) {
-            const float size = float(f->pixelSize) * sx;
-            if (size >= 4.f && size <= float(kMaxFontPixelSize)) {
-                if (Font* sized = FontOf(f->file, int(std::lround(size)))) f = sized, sx = sy = 1.f;
-            }
-        }
-        DrawText(*f, Utf16ToWin1252(text), x, y, sx, sy, colour);
+        if (f && text) DrawGameText(f, x, y, sx, sy, text, colour);
     } catch (...) {
     }
 }

@@ -5,8 +5,11 @@
 // X11 after Irrlicht: its macros (None, Bool, Status, ...) must not reach Irrlicht's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace i3d::x11 {
 namespace {
@@ -15,6 +18,13 @@ Display* g_display = nullptr;
 Window g_window = 0;
 
 bool g_windowLost = false;
+
+struct Sizing {
+    bool resizable = false;
+    bool fullscreen = false;
+    int savedX = 0, savedY = 0, savedWidth = 0, savedHeight = 0;  // before fullscreen, on a bare server
+};
+Sizing g_sizing;
 
 // A bad window id or a vanished window must not end the process, as Xlib's default handler would. The
 // handler serves every connection of the process, the renderer's too: an error that names our window as
@@ -201,6 +211,125 @@ void HideWindow() {
     if (!Attached() || g_windowLost) return;
     XUnmapWindow(g_display, g_window);
     XFlush(g_display);
+}
+
+}  // namespace i3d::x11
+
+namespace i3d::x11 {
+namespace {
+
+Atom AtomNamed(const char* name) { return XInternAtom(g_display, name, False); }
+
+// Up to `count` longs of a 32-bit property; fewer when the property is shorter or missing.
+std::vector<long> LongsOf(Window window, const char* property, Atom type, long count) {
+    std::vector<long> values;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(g_display, window, AtomNamed(property), 0, count, False, type, &actualType, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const long* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + items);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+// A window manager that follows the desktop conventions names its own check window on the root, and the
+// check window names itself.
+bool WindowManagerRuns() {
+    const Window root = DefaultRootWindow(g_display);
+    const std::vector<long> check = LongsOf(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (check.empty()) return false;
+    const std::vector<long> self = LongsOf(Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    return !self.empty() && self[0] == check[0];
+}
+
+void AskWindowManager(bool fullscreen) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = g_window;
+    event.xclient.message_type = AtomNamed("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullscreen ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = long(AtomNamed("_NET_WM_STATE_FULLSCREEN"));
+    event.xclient.data.l[3] = 1;  // asked by a normal application
+    XSendEvent(g_display, DefaultRootWindow(g_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+}
+
+void SizeToScreenOurselves(bool fullscreen) {
+    Sizing& s = g_sizing;
+    if (fullscreen) {
+        Window root = 0, child = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        int x = 0, y = 0;
+        XGetGeometry(g_display, g_window, &root, &x, &y, &width, &height, &border, &depth);
+        XTranslateCoordinates(g_display, g_window, root, 0, 0, &s.savedX, &s.savedY, &child);
+        s.savedWidth = int(width);
+        s.savedHeight = int(height);
+        Screen* screen = DefaultScreenOfDisplay(g_display);
+        XMoveResizeWindow(g_display, g_window, 0, 0, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)));
+    } else if (s.savedWidth > 0 && s.savedHeight > 0) {
+        XMoveResizeWindow(g_display, g_window, s.savedX, s.savedY, unsigned(s.savedWidth), unsigned(s.savedHeight));
+    }
+}
+
+}  // namespace
+
+DesktopRoom Room() {
+    DesktopRoom room;
+    if (!g_display) return room;
+    Screen* screen = DefaultScreenOfDisplay(g_display);
+    room.screenWidth = room.width = WidthOfScreen(screen);
+    room.screenHeight = room.height = HeightOfScreen(screen);
+    // x, y, width, height of the current desktop's work area (the first one's is enough here).
+    const std::vector<long> area = LongsOf(DefaultRootWindow(g_display), "_NET_WORKAREA", XA_CARDINAL, 4);
+    if (area.size() == 4 && area[2] > 0 && area[3] > 0 && area[2] <= room.screenWidth &&
+        area[3] <= room.screenHeight) {
+        room.width = int(area[2]);
+        room.height = int(area[3]);
+        room.hasWorkArea = true;
+    }
+    return room;
+}
+
+void AllowResize(int minWidth, int minHeight) {
+    if (!Attached()) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = PMinSize;
+    hints->min_width = minWidth;
+    hints->min_height = minHeight;
+    XSetWMNormalHints(g_display, g_window, hints);
+    XFree(hints);
+    XFlush(g_display);
+    g_sizing.resizable = true;
+}
+
+void SetFullscreen(bool on) {
+    if (!Attached() || !g_sizing.resizable || g_windowLost || on == g_sizing.fullscreen) return;
+    g_sizing.fullscreen = on;
+    if (WindowManagerRuns())
+        AskWindowManager(on);
+    else
+        SizeToScreenOurselves(on);
+    XFlush(g_display);
+}
+
+void ToggleFullscreen() {
+    if (!Attached() || !g_sizing.resizable || g_windowLost) return;
+    // The window manager may have changed it meanwhile (its own key, a menu): its word counts.
+    if (WindowManagerRuns()) {
+        const Atom fullscreen = AtomNamed("_NET_WM_STATE_FULLSCREEN");
+        const std::vector<long> states = LongsOf(g_window, "_NET_WM_STATE", XA_ATOM, 32);
+        g_sizing.fullscreen = std::find(states.begin(), states.end(), long(fullscreen)) != states.end();
+    }
+    SetFullscreen(!g_sizing.fullscreen);
 }
 
 }  // namespace i3d::x11

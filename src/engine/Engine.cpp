@@ -23,11 +23,14 @@ constexpr EntryName kEntryNames[] = {
 #undef I3D_NAMED
 };
 static_assert(std::size(kEntryNames) == 270, "the engine has 270 entry points");
+
+void* g_engine = nullptr;
 }  // namespace
 
 std::string BindEngine() {
     OpenLibrary("Data\\Irrlicht.dll", LibraryLifetime::UntilExit);  // our engine links the system's Irrlicht; this may fail
     void* engine = OpenLibrary("Data\\I3DEngine.dll", LibraryLifetime::UntilExit);
+    g_engine = engine;
     if (!engine) return "Cannot load the engine library Data/I3DEngine.so: " + LibraryError();
     std::string missing;
     for (size_t slot = 0; slot < kEntryPointCount; ++slot) {
@@ -38,3 +41,5 @@ std::string BindEngine() {
     if (!missing.empty()) return "The engine library Data/I3DEngine.so lacks the entry point " + missing;
     return {};
 }
+
+void* OptionalEngineEntry(const char* name) { return g_engine ? LibraryEntryPoint(g_engine, name) : nullptr; }

@@ -91,6 +91,9 @@ template <EntrySlot Slot, class R, class... A> struct Forwarder<Slot, R(A...)> {
 // text on success, otherwise one line naming the missing file or entry point.
 std::string BindEngine();
 
+// An entry point beyond the list, looked up by name: null when the engine library lacks it or is not bound.
+void* OptionalEngineEntry(const char* name);
+
 // Shifted and added, not masked: 0xAARRGGBB from parts 0 to 255.
 constexpr Colour MakeColour(int32_t red, int32_t green, int32_t blue, int32_t alpha) {
     return Colour(blue) + Colour(green) * 256u + Colour(red) * 65536u + Colour(alpha) * 16777216u;

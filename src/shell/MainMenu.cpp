@@ -36,6 +36,8 @@ void Click() {
     Shell.PickedEntity = I3D_PickEntity(Shell.MouseX, Shell.MouseY, 1);
     Handle picked = Shell.PickedEntity;
     if (picked == 0) return;
+    // A click in the very first pass, before any frame was shown: the song plays first, as by then it would.
+    PlayMenuSongOnce();
     if (picked == Shell.MenuPlane) {
         I3D_ShowCursor(0);
         RunFlight();
@@ -85,6 +87,9 @@ void RunMainMenu() {
         DrawTitle();
         DrawBanner();
         I3D_EndScene();
+        // The song starts once the first frame is shown: that frame does not wait for the song's decode,
+        // which runs on the other core while the scene is built.
+        PlayMenuSongOnce();
 
         // Tested only here, so the frame of the click or the close is always finished.
         if (Shell.LastWindowEvent == kEventWindowClosed || Shell.QuitRequested == 1) break;

@@ -6,8 +6,11 @@
 
 // Before the window opens: the menu's song starts decoding on another core meanwhile.
 void DecodeMenuSongAhead();
-// Starts sound and plays the menu's song looped; the flight's song decodes ahead while the menu runs.
+// Opens the sound device.
 void StartMenuSound();
+// Once the menu's first frame is shown: loads the menu's song (waiting for its decode if it still runs) and
+// plays it looped; the flight's song decodes ahead while the menu runs. Later calls do nothing.
+void PlayMenuSongOnce();
 
 // Clears the engine's scene and builds the menu's.
 void BuildMenuScene();

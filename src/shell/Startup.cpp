@@ -7,6 +7,7 @@
 #include "src/shell/Shell.h"
 #include "src/shell/ShellGlobals.h"
 #include "src/shell/StartupErrorBox.h"
+#include "src/shell/WindowMode.h"
 #include "src/sound/Sound.h"
 #include "src/highscore/Top10Calls.h"
 
@@ -29,6 +30,7 @@ void Startup() {
     BuildServiceTexts();
 
     DecodeMenuSongAhead();
+    HandWindowModeToEngine();
     I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");
     I3D_SetFrameLimit(30);
 

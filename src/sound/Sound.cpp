@@ -107,9 +107,9 @@ static void ReportUnplayable(std::string_view path, const std::string& why) {
     std::fprintf(stderr, "skarvel3d: cannot play %s: %s\n", PlatformFilePath(path).c_str(), why.c_str());
 }
 
-void PrefetchSoundFile(std::string_view path) {
+void PrefetchSoundFile(std::string_view path, int cores) {
     if (State().startFailed) return;
-    StartSoundPrefetch(State().decoders, path);
+    StartSoundPrefetch(State().decoders, path, cores);
 }
 
 int LoadSoundFile(int number, std::string_view path) {

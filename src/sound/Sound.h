@@ -17,8 +17,9 @@ int LoadSoundFile(int number, std::string_view path);
 // Starts decoding the file in the background, below the game's priority, with the decoders registered so
 // far, for a later LoadSoundFile of it, which then waits for the decode if it still runs; a file changed in
 // between is decoded afresh by the load. Needs no open device, so it may come before StartSound; a start that
-// finds no device drops it, and after that it does nothing.
-void PrefetchSoundFile(std::string_view path);
+// finds no device drops it, and after that it does nothing. `cores` limits the decode to that many cores (1
+// leaves the others wholly to the game); 0 uses all of them.
+void PrefetchSoundFile(std::string_view path, int cores = 0);
 // Decodes WAVE data or data a registered decoder opens into the number's slot, replacing what it held.
 // On failure the slot keeps what it held.
 int DecodeSoundData(int number, const void* data, std::size_t size);

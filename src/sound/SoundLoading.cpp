@@ -14,6 +14,10 @@
 
 namespace {
 constexpr std::size_t MaxDecodedBytes = 64000000;
+constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
+#endif
 
 thread_local int DecodeCores = 0;
 thread_local const std::atomic<bool>* DecodeCancel = nullptr;
@@ -51,8 +55,13 @@ void LoadBlock::Release() {
 }
 
 bool LoadBlock::Allocate(std::size_t size) {
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
+    // A song's samples fill thousands of small pages: in large ones the block is made and given back in a
+    // fraction of the time. Mapped in before the decode, whose parts would otherwise each stop to fault
+    // them in; where the system offers neither, the pages come as they are written.
+    if (size >= HugePageSize) madvise(p, size, MADV_HUGEPAGE);
+    madvise(p, size, MADV_POPULATE_WRITE);
     data_ = static_cast<unsigned char*>(p);
     size_ = size;
     return true;

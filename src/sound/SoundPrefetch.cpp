@@ -32,18 +32,20 @@ std::vector<Prefetch>& Prefetches() {
 }
 }  // namespace
 
-void StartSoundPrefetch(const std::vector<SoundDecoder>& decoders, std::string_view path) {
+void StartSoundPrefetch(const std::vector<SoundDecoder>& decoders, std::string_view path, int cores) {
     auto& prefetches = Prefetches();
     if (std::any_of(prefetches.begin(), prefetches.end(), [&](const Prefetch& p) { return p.path == path; })) return;
     Prefetch prefetch{std::string(path), std::make_shared<Work>(), {}};
     std::promise<void> finished;
     prefetch.done = finished.get_future();
     try {
-        std::thread([work = prefetch.work, path = prefetch.path, decoders, finished = std::move(finished)]() mutable {
+        std::thread([work = prefetch.work, path = prefetch.path, decoders, cores,
+                     finished = std::move(finished)]() mutable {
             // Below the game's own threads (its part threads inherit this): the decode takes what they leave
             // while the window opens or the menu waits for its next frame, and all of it once a load waits.
             setpriority(PRIO_PROCESS, id_t(gettid()), BackgroundNice);
             SetDecodeCancelOfThisThread(&work->dropped);
+            SetDecodeCoresOfThisThread(cores);
             work->decoded = DecodeSoundFile(decoders, path, *work->file) && !work->dropped;
             finished.set_value();
         }).detach();

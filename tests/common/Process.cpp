@@ -22,7 +22,11 @@ Process::~Process() {
     }
 }
 
-bool Process::Start(const std::string& folder, const std::string& program, const Env& env) {
+bool Process::Start(const std::string& folder, const std::string& program, const Env& env,
+                    const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -35,7 +39,7 @@ bool Process::Start(const std::string& folder, const std::string& program, const
         if (null >= 0) dup2(null, STDIN_FILENO);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         if (chdir(folder.c_str()) != 0) _exit(126);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return true;

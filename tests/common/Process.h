@@ -20,8 +20,10 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Runs `program` (a path relative to `folder`, e.g. "./skarvel3d") in `folder` with these variables set.
-    bool Start(const std::string& folder, const std::string& program, const Env& env);
+    // Runs `program` (a path relative to `folder`, e.g. "./skarvel3d") in `folder` with these variables set
+    // and these arguments.
+    bool Start(const std::string& folder, const std::string& program, const Env& env,
+               const std::vector<std::string>& arguments = {});
     bool Running();
     // The exit code (128 + signal for a killed process), or nothing when it still runs after `limit`.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);

@@ -1,6 +1,7 @@
 #include "tests/common/Screen.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -194,6 +195,51 @@ void Screen::Destroy(unsigned long window) {
     if (!display_ || !window) return;
     XDestroyWindow(DPY, window);
     XSync(DPY, False);
+}
+
+void Screen::Resize(unsigned long window, int width, int height) {
+    if (!display_ || !window) return;
+    XResizeWindow(DPY, window, unsigned(width), unsigned(height));
+    XSync(DPY, False);
+}
+
+std::pair<int, int> Screen::SizeOf(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!display_ || !window || !XGetWindowAttributes(DPY, window, &attributes)) return {0, 0};
+    return {attributes.width, attributes.height};
+}
+
+namespace {
+
+std::vector<long> Longs(Display* display, Window window, const char* name, Atom type) {
+    std::vector<long> values;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+}  // namespace
+
+bool Screen::WindowManagerRuns() {
+    if (!display_) return false;
+    const std::vector<long> check = Longs(DPY, DefaultRootWindow(DPY), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !check.empty() && Longs(DPY, Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+}
+
+bool Screen::HasState(unsigned long window, const std::string& state) {
+    if (!display_ || !window) return false;
+    const long wanted = long(XInternAtom(DPY, state.c_str(), False));
+    for (long atom : Longs(DPY, window, "_NET_WM_STATE", XA_ATOM))
+        if (atom == wanted) return true;
+    return false;
 }
 
 std::vector<int> Screen::AddKeys(const std::vector<std::pair<unsigned long, unsigned long>>& keysyms) {

@@ -49,6 +49,14 @@ public:
     bool Close(unsigned long window);
     // Destroys another program's window outright, as `xdotool windowclose` does.
     void Destroy(unsigned long window);
+    // Resizes another program's window, as a player dragging its edge does.
+    void Resize(unsigned long window, int width, int height);
+    // The window's size now; (0, 0) when it is gone.
+    std::pair<int, int> SizeOf(unsigned long window);
+    // Whether a window manager that follows the desktop conventions runs, and whether it has put a window in
+    // a state (_NET_WM_STATE_FULLSCREEN, ...).
+    bool WindowManagerRuns();
+    bool HasState(unsigned long window, const std::string& state);
 
     // Puts (plain, shifted) keysym pairs on keys that carry none, as a German keyboard has them, so that
     // they can be typed with their own key; returns the keys used.

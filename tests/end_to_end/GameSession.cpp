@@ -39,7 +39,8 @@ bool ShowsMenuLogo(const Image& shot) {
     return matches > pixels * 9 / 10;
 }
 
-GameSession::GameSession(const Env& env, Sound sound, const std::string& gameDir)
+GameSession::GameSession(const Env& env, Sound sound, const std::string& gameDir,
+                         const std::vector<std::string>& arguments)
     : folder_(ShotFolder()), game_(folder_ + "/game.log") {
     // Nothing here may reach the service on its default port by chance.
     Env all = {{"ALSOFT_DRIVERS", "null"}, {"ITOP10_SERVER", "http://127.0.0.1:9"}};
@@ -50,7 +51,7 @@ GameSession::GameSession(const Env& env, Sound sound, const std::string& gameDir
         all = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", conf}, {"ITOP10_SERVER", "http://127.0.0.1:9"}};
     }
     all.insert(all.end(), env.begin(), env.end());
-    started_ = game_.Start(gameDir, "./skarvel3d", all);
+    started_ = game_.Start(gameDir, "./skarvel3d", all, arguments);
 }
 
 bool GameSession::WaitForMenu() {

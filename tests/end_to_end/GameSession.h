@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/common/Image.h"
 #include "tests/common/Process.h"
@@ -45,8 +46,10 @@ bool ShowsMenuLogo(const Image& shot);
 
 class GameSession {
 public:
-    // `env` is added to the game's environment; `gameDir` holds skarvel3d and its Data.
-    explicit GameSession(const Env& env = {}, Sound sound = Sound::Silent, const std::string& gameDir = GAME_DIR);
+    // `env` is added to the game's environment; `gameDir` holds skarvel3d and its Data; `arguments` go on its
+    // command line.
+    explicit GameSession(const Env& env = {}, Sound sound = Sound::Silent, const std::string& gameDir = GAME_DIR,
+                         const std::vector<std::string>& arguments = {});
 
     // Waits for the window and then for the first menu frame, which is kept (FirstMenu()).
     bool WaitForMenu();

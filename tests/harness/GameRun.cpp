@@ -87,8 +87,11 @@ void GameRun::AddDataFile(const std::string& source, const std::string& name) {
 
 GameResult GameRun::Run(int timeoutSeconds) {
     return Launch(
-        [] {
-            execl(SKARVEL_GAME_EXE, SKARVEL_GAME_EXE, (char*)nullptr);
+        [this] {
+            std::vector<char*> argv{const_cast<char*>(SKARVEL_GAME_EXE)};
+            for (const std::string& a : arguments_) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(SKARVEL_GAME_EXE, argv.data());
             _exit(127);
         },
         timeoutSeconds);

@@ -39,6 +39,8 @@ public:
     void AddDataFile(const std::string& source, const std::string& name);
     void SetEnv(const std::string& name, const std::string& value) { env_.push_back(name + "=" + value); }
     void WithoutEngine() { withEngine_ = false; }
+    // The game's command line after its name.
+    void Arguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     const std::string& Folder() const { return folder_; }
 
     GameResult Run(int timeoutSeconds = 120);
@@ -56,6 +58,7 @@ private:
     bool top10TakesFlights_ = false;
     bool withEngine_ = true;
     std::vector<std::string> env_;
+    std::vector<std::string> arguments_;
 };
 
 // Float argument as a number.

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -114,17 +115,44 @@ std::vector<std::string> Described(const std::vector<RecordedCall>& calls, size_
 
 }  // namespace
 
-TEST(Startup, OpensTheWindowThenStartsTheSoundAndTheMenuMusicPlaysBeforeTheSceneIsBuilt) {
+TEST(Startup, OpensTheWindowAndTheSoundThenShowsTheFirstMenuFrameAndThenPlaysTheMenuMusic) {
     GameRun run;
     ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
-    run.EngineScript("frame 1 event 15\n");
+    run.EngineScript("frame 2 event 15\n");
     GameResult result = run.RunHere(StartupWithNotedSound);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.stderrText;
-    EXPECT_EQ(Described(result.engine, 0, 6),
+    EXPECT_EQ(Described(result.engine, 0, 4),
               (std::vector<std::string>{"I3D_CreateContext|800|600|256|" + std::string(kTitle) + "|=1",
-                                        "I3D_SetFrameLimit|30", "note|sound open", "note|voice 1 made",
-                                        "note|voice 1 plays looped", "I3D_FreeAllEntities"}));
+                                        "I3D_SetFrameLimit|30", "note|sound open", "I3D_FreeAllEntities"}));
+    // The first frame does not wait for the song's decode; the song starts right after it, once.
+    const auto firstFrameEnd = std::find_if(result.engine.begin(), result.engine.end(),
+                                            [](const RecordedCall& call) { return call.name == "I3D_EndScene"; });
+    ASSERT_NE(firstFrameEnd, result.engine.end());
+    EXPECT_EQ(Described(result.engine, size_t(firstFrameEnd - result.engine.begin()) + 1, 2),
+              (std::vector<std::string>{"note|voice 1 made", "note|voice 1 plays looped"}));
+    EXPECT_EQ(std::count_if(result.engine.begin(), result.engine.end(),
+                            [](const RecordedCall& call) { return call.name == "note"; }),
+              5)  // open, made, plays, freed, close
+        << ::testing::PrintToString(Described(result.engine, 0, result.engine.size()));
+}
+
+TEST(Startup, AClickBeforeTheFirstFrameFindsTheMenuMusicPlaying) {
+    GameRun run;
+    ASSERT_TRUE(WriteFile(run.Folder() + "/Data/5.ogg", MakeOggSine(2, 22050, 0.2)));
+    // The top-ten screen opened in the first pass, left with Escape; then the window is closed.
+    run.EngineScript("frame 0 pick @Data\\top10.x\nframe 0 hold 1\nframes 1-3 hold 27\nframe 6 event 15\n");
+    GameResult result = run.RunHere(StartupWithNotedSound);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    const std::vector<std::string> calls = Described(result.engine, 0, result.engine.size());
+    const auto playing = std::find(calls.begin(), calls.end(), "note|voice 1 plays looped");
+    const auto firstFrame = std::find(calls.begin(), calls.end(), "I3D_EndScene");
+    const auto screens = std::count(calls.begin(), calls.end(), "I3D_FreeAllEntities");
+    ASSERT_NE(playing, calls.end()) << ::testing::PrintToString(calls);
+    EXPECT_LT(playing, firstFrame) << ::testing::PrintToString(calls);
+    EXPECT_GE(screens, 3) << "the menu, the top-ten screen, the menu again";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "note|voice 1 made"), 1);
 }
 
 TEST(Startup, ShutdownEndsTheSoundAfterTheMenusLastFrame) {
@@ -139,4 +167,35 @@ TEST(Startup, ShutdownEndsTheSoundAfterTheMenusLastFrame) {
     EXPECT_EQ(Described(result.engine, result.engine.size() - 3, 3),
               (std::vector<std::string>{"I3D_EndScene", "note|voice 1 freed", "note|sound close"}));
     EXPECT_EQ(result.engine.back().frame, 2);
+}
+
+TEST(Startup, TakesTheWindowOptionsAndRefusesAnythingElseBeforeOpeningAWindow) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;  // the first line on stderr; null for no complaint about the command line
+        bool opensWindow;
+    };
+    const Case cases[] = {
+        {{"--window"}, 0, nullptr, true},
+        {{"--fullscreen"}, 0, nullptr, true},
+        {{"--fullscreen", "--fullscreen"}, 0, nullptr, true},
+        {{"--bogus"}, 2, "skarvel3d: unknown option --bogus", false},
+        {{"--window", "x"}, 2, "skarvel3d: unknown option x", false},
+        {{"--window", "--fullscreen"}, 2, "skarvel3d: --window and --fullscreen exclude each other", false},
+        {{"--help"}, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments.back() : ""));
+        GameRun run;
+        run.Arguments(c.arguments);
+        run.EngineScript("frame 0 event 15\n");
+        GameResult result = run.Run();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.stderrText;
+        if (c.message)
+            EXPECT_EQ(result.stderrText.rfind(c.message, 0), 0u) << result.stderrText;
+        else
+            EXPECT_EQ(result.stderrText.find("usage:"), std::string::npos) << result.stderrText;
+        EXPECT_EQ(result.Calls("I3D_CreateContext").size(), c.opensWindow ? 1u : 0u);
+    }
 }

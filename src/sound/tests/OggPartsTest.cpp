@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +39,13 @@ Bytes MakeOggClicks(double seconds) {
     std::vector<std::int16_t> samples = SineSamples(2, 44100, seconds, 330.0);
     for (std::size_t at = 5000; at + 400 < samples.size(); at += 2 * 13230)
         for (std::size_t i = 0; i < 400; ++i) samples[at + i] = std::int16_t(i % 2 ? 30000 : -30000);
+    return EncodeOggVorbis(samples, 2, 44100, 0.5f);
+}
+
+// A full-scale square wave: the decoded waveform overshoots the 16-bit range, and the decode clips.
+Bytes MakeOggClipped(double seconds) {
+    std::vector<std::int16_t> samples(std::size_t(seconds * 44100) * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t((i / 2) % 100 < 50 ? 32767 : -32768);
     return EncodeOggVorbis(samples, 2, 44100, 0.5f);
 }
 
@@ -96,8 +105,32 @@ TEST(OggParts, SameSamplesAsTheWholeDecode) {
         {"sine, 44 kHz", MakeOggSine(2, 44100, 6.0), true},
         {"chords and noise", MakeOggSong(12.0), true},
         {"clicks: short and long blocks", MakeOggClicks(10.0), true},
+        {"full-scale square, clipped", MakeOggClipped(4.0), true},
     };
     for (const SongCase& song : songs) CheckSameAsWholeDecode(song);
+}
+
+// The clipped case really reaches both ends of the range (so the decode's clipping is compared above).
+TEST(OggParts, ClippedSongReachesBothEndsOfTheRange) {
+    const Bytes whole = WholeDecodeOfFile(MakeOggClipped(4.0));
+    std::vector<std::int16_t> samples(whole.size() / 2);
+    std::memcpy(samples.data(), whole.data(), samples.size() * 2);
+    EXPECT_GT(std::count(samples.begin(), samples.end(), std::int16_t(32767)), 100);
+    EXPECT_GT(std::count(samples.begin(), samples.end(), std::int16_t(-32768)), 100);
+}
+
+// A destination at an odd address gets the same samples (the sanitizer run also sees no misaligned store).
+TEST(OggParts, DecodeToAnOddAddressGivesTheSameSamples) {
+    for (const Bytes& song : {MakeOggSine(1, 8000, 0.3, 300.0), MakeOggSong(2.0)}) {
+        const Bytes whole = WholeDecodeOfFile(song);
+        OggMemoryStream stream;
+        ASSERT_TRUE(OpenOggMemory(stream, song.data(), song.size()));
+        Bytes shifted(whole.size() + 1);
+        const std::size_t got = ReadOggSamples(stream.file, shifted.data() + 1, whole.size()).bytes;
+        CloseOggMemory(stream);
+        ASSERT_EQ(got, whole.size());
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), shifted.begin() + 1));
+    }
 }
 
 // The game's songs, when the asset generator has made them.

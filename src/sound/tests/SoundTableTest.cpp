@@ -57,6 +57,7 @@ struct FakeStream {
     std::size_t produce;
 };
 std::atomic<int> FakeOpens{0};  // decodes of fake data, on whichever thread
+std::atomic<int> FakeDecodeCores{-1};  // the cores the last decode was allowed
 void* OpenFake(const void* data, std::size_t size) {
     if (size < 4 + sizeof(FakeStream) || std::memcmp(data, "FAKE", 4) != 0) return nullptr;
     ++FakeOpens;
@@ -65,6 +66,7 @@ void* OpenFake(const void* data, std::size_t size) {
     return stream;
 }
 std::size_t DecodeFake(void* instance, void* destination, std::size_t bytes) {
+    FakeDecodeCores = DecodeCoresOfThisThread();
     const std::size_t n = std::min(bytes, static_cast<FakeStream*>(instance)->produce);
     std::memset(destination, 0x21, n);
     return n;
@@ -347,6 +349,17 @@ TEST_F(SoundFiles, LoadTakesTheSongDecodedAhead) {
     // Taken once: a load into another slot decodes.
     ASSERT_NE(LoadSoundFile(3, "Data\\4.fake"), 0);
     EXPECT_EQ(FakeOpens, 2);
+}
+
+// A decode ahead on one core leaves the others to the game; by default it has them all.
+TEST_F(SoundFiles, DecodeAheadUsesTheCoresItIsGiven) {
+    for (int cores : {1, 0}) {
+        Write("4.fake", FakeData(48000, 4000));
+        PrefetchSoundFile("Data\\4.fake", cores);
+        ASSERT_NE(LoadSoundFile(2, "Data\\4.fake"), 0);
+        EXPECT_EQ(FakeOpens, cores == 1 ? 1 : 2);  // the load took the decode ahead
+        EXPECT_EQ(FakeDecodeCores, cores);
+    }
 }
 
 TEST_F(SoundFiles, FileChangedOrMissingWhenDecodedAheadIsDecodedByTheLoad) {
