@@ -48,12 +48,8 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
     session.Keep(session.FirstMenu(), "01-menu");
     EXPECT_TRUE(ShowsMenuLogo(session.FirstMenu())) << "the menu is shown";
 
-    // The plane's route lingers at the left edge of the menu's view: the button is held there until it is
-    // picked and the flight begins.
-    session.MovePointer({30, 400});
-    session.X().Button(1, true);
-    const bool started = session.WaitForShot(InFlight, "", 90s).has_value();
-    session.X().Button(1, false);
+    // The button is held on the plane, following it, until it is picked and the flight begins.
+    const bool started = StartFlight(session);
     const double clicked = SecondsSince(launched);
     ASSERT_TRUE(started) << "a click on the plane starts the flight";
     session.MovePointer({400, 300});
