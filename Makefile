@@ -19,14 +19,14 @@ play: deps
 
 check: deps
 	$(MAKE) all
-	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	./scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE on_demand
 
 # On demand, outside check: the asan preset's build (build-asan) and the whole suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 sanitize: deps
 	@[ -f build-asan/CMakeCache.txt ] || cmake --preset asan
 	cmake --build build-asan -j $(JOBS)
-	./scripts/sanitize/run-suite.sh build-asan $(JOBS)
+	./scripts/sanitize/run-suite.sh build-asan $(JOBS) -LE on_demand
 
 bench: deps
 	$(MAKE) all

@@ -48,12 +48,8 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
     session.Keep(session.FirstMenu(), "01-menu");
     EXPECT_TRUE(ShowsMenuLogo(session.FirstMenu())) << "the menu is shown";
 
-    // The plane's route lingers at the left edge of the menu's view: the button is held there until it is
-    // picked and the flight begins.
-    session.MovePointer({30, 400});
-    session.X().Button(1, true);
-    const bool started = session.WaitForShot(InFlight, "", 90s).has_value();
-    session.X().Button(1, false);
+    // The button is held on the plane, following it, until it is picked and the flight begins.
+    const bool started = StartFlight(session);
     const double clicked = SecondsSince(launched);
     ASSERT_TRUE(started) << "a click on the plane starts the flight";
     session.MovePointer({400, 300});
@@ -81,7 +77,7 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
         << "the flight does not go on after P is pressed again";
 
     // The cheat box: C opens it; a code typed in any case is taken.
-    session.X().Key("c");
+    Press(session.X(), "c");
     ASSERT_TRUE(session.WaitForShot(
         [](const Image& shot) {
             return Count(shot, {200, 180, 400, 280}, IsWhite) > 3200;
@@ -105,8 +101,8 @@ TEST(FlightWindow, FromTheClickOnThePlaneThroughPauseAndACheatBackToTheMenuWithI
 
     // Escape ends the flight; a flight with a cheat goes straight back to the menu. (A machine too busy to keep
     // the frame rate gets the frame-rate rule's message first; it is answered.)
-    session.X().Key("Escape");
     double escaped = SecondsSince(launched);
+    Press(session.X(), "Escape");
     std::optional<Box> message;
     ASSERT_TRUE(session.WaitForShot([&](const Image& shot) {
         return ShowsMenuLogo(shot) || (message = FindBox(shot));

@@ -1,8 +1,31 @@
 #include "tests/end_to_end/FlightView.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/end_to_end/ReadText.h"
 
 namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the menu's plane is: lit, it is orange against a sky of full blue (the logo left out).
+std::optional<kit::Point> MenuPlane(const kit::Image& shot) {
+    std::vector<int> xs, ys;
+    for (int y = 90; y < 450; ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            if (x > 480 && y < 100) continue;
+            const kit::Rgb c = shot.At(x, y);
+            if (c.r > 200 && c.b < 190 && c.r - c.b > 40) xs.push_back(x), ys.push_back(y);
+        }
+    if (xs.size() < 160) return std::nullopt;
+    std::nth_element(xs.begin(), xs.begin() + long(xs.size() / 2), xs.end());
+    std::nth_element(ys.begin(), ys.begin() + long(ys.size() / 2), ys.end());
+    return kit::Point{double(xs[xs.size() / 2]), double(ys[ys.size() / 2])};
+}
+
+}  // namespace
 
 int LifeIcons(const kit::Image& shot) {
     int icons = 0;
@@ -29,6 +52,36 @@ std::optional<Box> FindBox(const kit::Image& shot) {
     }
     if (bestFace < 40) box.buttons = 0;
     return box;
+}
+
+bool StartFlight(GameSession& session) {
+    bool down = false;
+    const bool started = kit::WaitUntil(
+        [&] {
+            const kit::Image shot = session.Grab();
+            if (InFlight(shot)) return true;
+            if (const auto plane = MenuPlane(shot)) {
+                session.MovePointer(*plane);
+                if (!down) session.X().Button(1, down = true);
+            } else if (down) {
+                session.X().Button(1, down = false);
+            }
+            return false;
+        },
+        90s, GameSession::kShotInterval);
+    if (down) session.X().Button(1, false);
+    return started;
+}
+
+std::optional<kit::Image> FlyIntoTheWall(GameSession& session, std::optional<Box>& box) {
+    // A life is lost at most every 100 passes: ten of them take over half a minute.
+    int turns = 0;
+    return session.WaitForShot(
+        [&](const kit::Image& shot) {
+            if (turns++ < 6) session.X().MovePointerBy(150, 0);
+            return (box = FindBox(shot)).has_value();
+        },
+        "", 180s, 500ms);
 }
 
 bool IsFrameRateMessage(const kit::Image& shot, const Box& box, const std::string& path) {

@@ -3,10 +3,8 @@
 // must bring the question back, "Nein" (Escape) must lead to the menu.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <vector>
 
 #include "tests/end_to_end/FlightView.h"
 #include "tests/end_to_end/GameSession.h"
@@ -16,21 +14,6 @@ using namespace e2e;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Where the menu's plane is: lit, it is orange against a sky of full blue (the logo left out).
-std::optional<Point> MenuPlane(const Image& shot) {
-    std::vector<int> xs, ys;
-    for (int y = 90; y < 450; ++y)
-        for (int x = 0; x < shot.Width(); ++x) {
-            if (x > 480 && y < 100) continue;
-            const Rgb c = shot.At(x, y);
-            if (c.r > 200 && c.b < 190 && c.r - c.b > 40) xs.push_back(x), ys.push_back(y);
-        }
-    if (xs.size() < 160) return std::nullopt;
-    std::nth_element(xs.begin(), xs.begin() + long(xs.size() / 2), xs.end());
-    std::nth_element(ys.begin(), ys.begin() + long(ys.size() / 2), ys.end());
-    return Point{double(xs[xs.size() / 2]), double(ys[ys.size() / 2])};
-}
 
 // The game's folder without the high-score library: the same for every machine, service or not.
 std::string GameWithoutLibrary(const std::filesystem::path& where) {
@@ -53,34 +36,11 @@ TEST(GameEndWindow, TheLastLifeAsksAboutTheConnectionJaAsksAgainNeinLeadsToTheMe
     Image first;
     for (int flight = 1; flight <= 3 && !question; ++flight) {
         ASSERT_TRUE(session.WaitForShot(ShowsMenuLogo)) << "no menu for flight " << flight;
-        // The button is held on the plane as it flies; the menu picks under the pointer every frame.
-        bool down = false;
-        const bool started = WaitUntil(
-            [&] {
-                const Image shot = session.Grab();
-                if (InFlight(shot)) return true;
-                if (const auto plane = MenuPlane(shot)) {
-                    session.MovePointer(*plane);
-                    if (!down) session.X().Button(1, down = true);
-                } else if (down) {
-                    session.X().Button(1, down = false);
-                }
-                return false;
-            },
-            90s, GameSession::kShotInterval);
-        if (down) session.X().Button(1, false);
-        ASSERT_TRUE(started) << "the plane could not be clicked";
+        ASSERT_TRUE(StartFlight(session)) << "the plane could not be clicked";
         session.Keep(session.Grab(), "1-flight");
 
-        // Turned as far as the flight allows, the plane keeps flying into the wall.
-        int turns = 0;
         std::optional<Box> box;
-        const auto shot = session.WaitForShot(
-            [&](const Image& shot) {
-                if (turns++ < 6) session.X().MovePointerBy(150, 0);
-                return (box = FindBox(shot)).has_value();
-            },
-            "", 180s, 500ms);
+        const auto shot = FlyIntoTheWall(session, box);
         ASSERT_TRUE(shot) << "no box after the last life";
         if (box->buttons == 2) {
             session.Keep(*shot, "2-question");
