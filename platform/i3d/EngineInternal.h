@@ -193,6 +193,11 @@ irr::video::ITexture* LoadTextureCached(const char* programPath);
 // Handle -> texture. Known handles of missing files give null with *known = true.
 irr::video::ITexture* FindTexture(int32_t handle, bool* known);
 
+// Replaces a texture's mipmaps by averaged ones (OpenGL; the software renderer keeps its own). For
+// textures the engine did not make itself, such as those a mesh file names.
+void AverageMipmaps(irr::video::ITexture* texture);
+void AverageMipmapsOfMesh(irr::scene::IAnimatedMesh* mesh);
+
 // --- Screenshot.cpp: the window's image read back ---------------------------------------------------------
 
 // The frame being drawn, or outside a frame the last one shown, as an image of the whole window at its real

@@ -96,6 +96,7 @@ scene::IAnimatedMesh* MeshCached(const char* programPath) {
     scene::IAnimatedMesh* mesh = refused ? nullptr : Scene()->getMesh(path.c_str());
     if (mesh && mesh->getMesh(0)) {
         mesh->grab();
+        AverageMipmapsOfMesh(mesh);
     } else {
         if (!refused) ReportOnce("cannot read mesh", path);
         mesh = nullptr;

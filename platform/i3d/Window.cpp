@@ -120,6 +120,8 @@ bool CreateDevice(int width, int height, const std::u16string& title) {
     NoteWindowSize();
     driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, true);
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, true);
+    // Mipmaps are averaged by Textures.cpp: Mesa would compile shaders at start-up to make its own.
+    driver->disableFeature(video::EVDF_MIP_MAP_AUTO_UPDATE);
 
     unsigned long windowId = 0;
     std::string searchName;

@@ -39,8 +39,9 @@ inline void WriteBmp(const fs::path& path, int width, int height, Rgb colour) {
     WriteBmp(path, width, height, [colour](int, int) { return colour; });
 }
 
-// A box centred on the origin, half-size h, as a text .x mesh with normals and texture coordinates.
-inline void WriteBoxMesh(const fs::path& path, float h) {
+// A box centred on the origin, half-size h, as a text .x mesh with normals and texture coordinates; the
+// material names a texture file when one is given.
+inline void WriteBoxMesh(const fs::path& path, float h, const std::string& texture = "") {
     struct Face {
         float n[3], u[3], v[3];
     };
@@ -95,7 +96,9 @@ inline void WriteBoxMesh(const fs::path& path, float h) {
     // A white material: without one the loader greys the mesh.
     x << "}\nMeshMaterialList {\n1;\n" << tris.size() << ";\n";
     for (size_t i = 0; i < tris.size(); ++i) x << "0" << (i + 1 < tris.size() ? "," : ";") << "\n";
-    x << "Material {\n1.0;1.0;1.0;1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n}\n";
+    x << "Material {\n1.0;1.0;1.0;1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n";
+    if (!texture.empty()) x << "TextureFilename {\n\"" << texture << "\";\n}\n";
+    x << "}\n}\n";
     x << "MeshTextureCoords {\n" << uv.size() << ";\n";
     for (size_t i = 0; i < uv.size(); ++i) x << uv[i][0] << ";" << uv[i][1] << ";" << (i + 1 < uv.size() ? "," : ";") << "\n";
     x << "}\n}\n";

@@ -492,4 +492,45 @@ TEST_F(Scene3D, MenuLikeSceneWithTerrainParticlesAndRouteDraws) {
     EXPECT_LT(kit::Count(shot, {0, 500, 800, 600}, kit::NearTo(kit::FromArgb(kFog), 6)), 800 * 100) << "terrain below";
 }
 
+// A distant texture shows the average of its texels, whichever way it was made. The stripes are one texel
+// wide on an odd size (257), where taking single texels for the smaller levels gives one colour only.
+TEST_F(Scene3D, DistantTexturesShowTheAverageOfTheirTexels) {
+    enum class Way { File, NamedByMesh, ColourKeyed };
+    struct Case {
+        const char* name;
+        Way way;
+        bool (*expected)(Rgb);
+    };
+    auto mixed = [](Rgb c) { return c.r > 70 && c.r < 190 && c.g > 70 && c.g < 190 && c.b < 60; };
+    // The key cuts the red stripes out: what stays is green, however far away.
+    auto green = [](Rgb c) { return c.g > 150 && c.r < 60 && c.b < 60; };
+    const Case cases[] = {{"Stripes1.bmp", Way::File, mixed},
+                          {"Stripes2.bmp", Way::NamedByMesh, mixed},
+                          {"Stripes3.bmp", Way::ColourKeyed, green}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        I3D_FreeAllEntities();
+        I3D_SetCamera(I3D_CreateCamera());
+        I3D_CreateDirectionalLight(0, 0, 0, 0);
+        const std::string file = std::string("Data\\") + c.name;
+        kit::WriteBmp(std::string("Data/") + c.name, 257, 257, [](int x, int) { return x % 2 ? kGreen : kRed; });
+        Handle box = 0;
+        if (c.way == Way::NamedByMesh) {
+            const std::string mesh = std::string("Data/named-") + c.name + ".x";
+            kit::WriteBoxMesh(mesh, 1.0f, c.name);
+            box = I3D_LoadMesh(mesh.c_str(), 0);
+        } else {
+            const Handle texture = I3D_LoadTexture(file.c_str(), 0);
+            if (c.way == Way::ColourKeyed) I3D_MakeTextureTransparent(texture, 0xFFFF0000);
+            box = I3D_LoadMesh("Data\\box.x", 0);
+            I3D_SetMaterialTexture(box, 0, texture);
+        }
+        // About 14 pixels wide: a level some 16 times smaller than the image.
+        I3D_MoveEntity(box, 0, 0, 60);
+        kit::Frame(kFog);
+        const Rgb centre = kit::Screenshot().At(400, 300);
+        EXPECT_TRUE(c.expected(centre)) << centre;
+    }
+}
+
 }  // namespace
