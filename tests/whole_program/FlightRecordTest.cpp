@@ -135,7 +135,10 @@ TEST(FlightRecord, AFlightOnTheEngineDoubleIsTakenWithItsPointsAndEveryTamperedC
     const size_t crash = FirstCrash(honest);
     const std::vector<Tamper> cases = {
         {"points raised by one", "points differ", [](record::FlightRecord&, int& points) { points += 1; }},
-        {"one pass turned back to the axis so that the wall costs no life", "crash where the rules see none",
+        // Whether the turned pass still lies at the wall, or the camera then strays from the next checkpoint,
+        // depends on the tunnel of the flight (its seed comes from the clock): either way it is refused.
+        {"one pass turned back to the axis so that the wall costs no life",
+         "crash where the rules see none|checkpoint beyond tolerance",
          [crash](record::FlightRecord& r, int&) {
              r.Passes[crash].Crashed = false;
              r.Passes[crash].Yaw = 0.0f;
