@@ -129,12 +129,7 @@ int main(int argc, char** argv) {
     engine_binding::ReplaceEntry(EntrySlot::I3D_InputBox, &AnswerInput);
 
     // The start-up's steps from the window on, as the game takes them.
-    DecodeMenuSongAhead();
-    if (I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2") != 1) return 1;
-    I3D_SetFrameLimit(30);
-    StartMenuSound();
-    BuildMenuScene();
-    Shell.BannerX = 800;
+    if (OpenWindowAndBuildMenu() != 1) return 1;
     RunMainMenu();
     std::fprintf(stderr, "flight_bench: the menu ended before the time was up\n");
     return 1;

@@ -64,12 +64,7 @@ int main(int argc, char** argv) {
     realGetFPS = reinterpret_cast<IntFunction*>(engine_binding::EntryTable[size_t(EntrySlot::I3D_GetFPS)]);
 
     // The start-up's steps from the window on, as the game takes them.
-    DecodeMenuSongAhead();
-    if (I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2") != 1) return 1;
-    I3D_SetFrameLimit(30);
-    StartMenuSound();
-    BuildMenuScene();
-    Shell.BannerX = 800;
+    if (OpenWindowAndBuildMenu() != 1) return 1;
     start = Clock::now();
     RunMainMenu();
     const double cpuMsPerFrame = (CpuSeconds() - cpuStart) * 1000.0 / double(presents.size() - 1);

@@ -4,6 +4,9 @@
 [[noreturn]] void Startup();
 [[noreturn]] void Shutdown();
 
+// The start-up's steps from the window to the menu's built scene, as every start takes them (the benchmarks
+// too). Returns I3D_CreateContext's answer; the game goes on whatever it is.
+int OpenWindowAndBuildMenu();
 // Before the window opens: the menu's song starts decoding on another core meanwhile.
 void DecodeMenuSongAhead();
 // Opens the sound device.

@@ -29,17 +29,22 @@ void Startup() {
     OpenTop10Library();
     BuildServiceTexts();
 
+    OpenWindowAndBuildMenu();
+    RunMainMenu();
+    Shutdown();
+}
+
+int OpenWindowAndBuildMenu() {
     DecodeMenuSongAhead();
     HandWindowModeToEngine();
-    I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");
+    const int opened = I3D_CreateContext(800, 600, 256, "Tolm\xB4s Skarvel3D  V. 1.2");
     I3D_SetFrameLimit(30);
 
     StartMenuSound();
 
     BuildMenuScene();
     Shell.BannerX = 800;
-    RunMainMenu();
-    Shutdown();
+    return opened;
 }
 
 void Shutdown() {
